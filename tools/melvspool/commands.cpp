@@ -389,7 +389,11 @@ int add(const Streams &s, const tool::Arguments &a) {
     installed.push_back({paths.back(), bytes});
   }
   size_t failed = 0;
-  if (std::string why; !install_files(installed, failed, why)) {
+  std::string why, repaired;
+  const bool installed_whole = install_files(installed, failed, why, repaired);
+  if (!repaired.empty())
+    s.err << kTool.name << ": note: " << tool::escaped(repaired) << ": removed, nothing of it renamed\n";
+  if (!installed_whole) {
     if (failed < files.size())
       s.err << kTool.name << ": cannot copy " << tool::escaped(files[failed].first) << " into the "
             << (system_companion(files[failed].first) ? "system" : "driver") << " folder: " << why << "\n";

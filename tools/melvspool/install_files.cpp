@@ -4,16 +4,19 @@
 // lists can always be done to the end, by whoever comes next.
 #include "install_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/errors.h"
@@ -31,8 +34,10 @@ namespace melv::spool {
 namespace {
 
 // The record of an install's renames in the driver folder: a first line
-// "melvspool renames", one line "TEMPORARY<tab>NAME" for each file
-// (platform paths in UTF-8) and a last line "end".
+// "melvspool renames", one line "TEMPORARY<tab>NAME" for each of the
+// driver folder's files (platform paths in UTF-8) and a last line "end".
+// Anything else in that place (another's, or damaged) must rename nothing:
+// a job runs it before it loads the driver.
 constexpr std::u16string_view kRecordName = u".melvspool-renames";
 constexpr std::string_view kRecordStart = "melvspool renames\n";
 constexpr std::string_view kRecordEnd = "end\n";
@@ -144,49 +149,139 @@ std::string record_text(const std::vector<Rename> &renames) {
   return text + std::string(kRecordEnd);
 }
 
-// The renames a record lists; false for one that is damaged: a line not of
-// the form, a temporary that does not lie beside its name.
-bool parse_record(std::string_view text, std::vector<Rename> &renames) {
-  if (!text.starts_with(kRecordStart) || !text.ends_with(kRecordEnd)) return false;
+// Names the platform takes for a device in any folder, an extension or
+// not.
+bool device_name(std::u16string_view name) {
+  std::u16string base(name.substr(0, name.find(u'.')));
+  while (!base.empty() && base.back() == u' ') base.pop_back();
+  for (char16_t &c : base)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" || base == u"CONOUT$")
+    return true;
+  return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) && base[3] >= u'0' &&
+         base[3] <= u'9';
+}
+
+// The name of a file directly in the driver folder `driver` (ending in '\')
+// that `path` gives; empty for any other: another folder, one reached
+// through ".." or through a folder (or link) within it, a name the platform
+// would change (trailing dots or blanks) or take for a device or a stream.
+std::u16string_view driver_file_name(std::u16string_view path, std::u16string_view driver) {
+  if (!path.starts_with(driver)) return {};
+  const std::u16string_view name = path.substr(driver.size());
+  if (name.empty() || name.back() == u'.' || name.back() == u' ' || device_name(name) ||
+      name.find_first_of(u"\\/:*?\"<>|") != std::u16string_view::npos ||
+      std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; }))
+    return {};
+  return name;
+}
+
+// Whether two names are one to the platform, which ignores the case of
+// letters (here of ASCII letters only: a name of others in another case
+// reads as damaged, and the next add rewrites it).
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Why a rename of a record is none an add made, empty when it is: the add's
+// own temporary (marked, the user's, a regular file, or gone once renamed)
+// beside the file of the driver folder `driver` (host folder `driver_host`)
+// that it stands for, each resolved as the platform resolves it (a name of
+// another case) to a file of that folder itself.
+std::string not_the_adds(const Rename &r, const std::u16string &driver, const std::string &driver_host) {
+  const std::string name_host = host_of(r.name), temporary_host = host_of(r.temporary);
+  const auto outside = [&](const std::u16string &path, const std::string &host) {
+    return driver_file_name(path, driver).empty() || host.empty() || host.substr(0, host.rfind('/')) != driver_host;
+  };
+  if (outside(r.name, name_host)) return to_utf8(r.name) + " is not a file of the driver folder";
+  if (outside(r.temporary, temporary_host)) return to_utf8(r.temporary) + " is not a file of the driver folder";
+  const std::string name = to_utf8(driver_file_name(r.name, driver));
+  std::string_view final;
+  if (same_name(name, to_utf8(kRecordName)) ||
+      tool::temporary_owner(to_utf8(driver_file_name(r.temporary, driver)), &final) == 0 ||
+      !same_name(final, std::string_view(name).substr(0, tool::kTemporaryNameKept)))
+    return to_utf8(r.temporary) + " is no temporary of " + name;
+  struct stat st {};
+  if (::lstat(temporary_host.c_str(), &st) == 0 &&
+      (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & tool::kTemporaryMark) == 0))
+    return to_utf8(r.temporary) + " is not a temporary the tools made";
+  if (::lstat(name_host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return to_utf8(r.name) + " is a folder";
+  return {};
+}
+
+// The renames a record lists, each one an add made (not_the_adds); empty
+// when the record is sound, else why it is damaged.
+std::string parse_record(std::string_view text, const std::u16string &driver, const std::string &driver_host,
+                         std::vector<Rename> &renames) {
+  if (!text.starts_with(kRecordStart) || !text.ends_with(kRecordEnd)) return "it is not a record of renames";
   text = text.substr(kRecordStart.size(), text.size() - kRecordStart.size() - kRecordEnd.size());
-  while (!text.empty()) {
+  for (int number = 1; !text.empty(); ++number) {
+    const std::string line_is = "line " + std::to_string(number) + ": ";
     const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;
     const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) return false;
+    if (end == std::string_view::npos || tab == std::string_view::npos ||
+        line.find('\t', tab + 1) != std::string_view::npos)
+      return line_is + "not a rename";
     Rename r{to_utf16(line.substr(0, tab)), to_utf16(line.substr(tab + 1))};
-    if (r.name.empty() || r.temporary.empty() || folder_of(r.temporary) != folder_of(r.name) ||
-        folder_of(r.name).empty())
-      return false;
+    if (const std::string why = not_the_adds(r, driver, driver_host); !why.empty()) return line_is + why;
     renames.push_back(std::move(r));
   }
-  return true;
+  return {};
 }
 
 bool rename_over(const std::u16string &from, const std::u16string &to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+// Why what stands at the record's name cannot be read as a record, empty
+// once `text` holds it: a regular file of at most kLargestRecord bytes,
+// read through no link, and nothing else opened (a FIFO is never waited
+// on, a device never read).
+std::string read_record(const std::string &host, std::string &text) {
+  struct stat named {}, opened {};
+  if (::lstat(host.c_str(), &named) != 0) return std::string("it cannot be read: ") + std::strerror(errno);
+  if (S_ISLNK(named.st_mode)) return "it is a link";
+  if (S_ISDIR(named.st_mode)) return "it is a folder";
+  if (!S_ISREG(named.st_mode)) return "it is not a regular file";
+  if (static_cast<std::uint64_t>(named.st_size) > kLargestRecord) return "it is larger than a record can be";
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string("it cannot be read: ") + std::strerror(errno);
+  int error = 0;
+  const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  const bool read = same && tool::read_descriptor(fd, text, error, kLargestRecord);
+  ::close(fd);
+  if (!same) return "another file took its name while it was read";
+  return read ? std::string() : std::string("it cannot be read: ") + std::strerror(error);
+}
+
+// Whether nothing stands at the record's name `host` (nor can: a driver
+// folder that is missing or no folder).
+bool no_record(const std::string &host) {
+  struct stat st {};
+  return ::lstat(host.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 // What finish_record found.
 enum class Finished { done, failed, damaged };
 
-// Does the renames a kept record lists that are not done yet (a temporary
-// that is gone was renamed), then removes the record; nothing without one.
-Finished finish_record(const std::u16string &record, std::string &why) {
-  const std::string host = host_of(record);
+// Does the renames a kept record in the driver folder `driver` lists that
+// are not done yet (a temporary that is gone was renamed), then removes the
+// record; nothing without one. A damaged record renames nothing.
+Finished finish_record(const std::u16string &driver, std::string &why) {
+  const std::u16string record = driver + std::u16string(kRecordName);
+  const std::string host = host_of(record), driver_host = host_of(driver);
+  // A driver folder the platform cannot reach holds no record.
+  if (host.empty() || driver_host.empty() || no_record(host)) return Finished::done;
   std::string text;
-  int error = 0;
-  if (host.empty() || !tool::read_file(host, text, error, kLargestRecord, tool::InputKind::regular_file)) {
-    if (error == ENOENT) return Finished::done;
-    why = "cannot read " + tool::escaped(to_utf8(record)) + ": " +
-          (host.empty() ? error_text(GetLastError()) : std::string(std::strerror(error)));
-    return Finished::failed;
-  }
   std::vector<Rename> renames;
-  if (!parse_record(text, renames)) {
-    why = tool::escaped(to_utf8(record)) + ": the record of an unfinished driver install is damaged";
+  std::string damage = read_record(host, text);
+  if (damage.empty()) damage = parse_record(text, driver, driver_host, renames);
+  if (!damage.empty()) {
+    why = to_utf8(record) + ": the record of an unfinished driver install is damaged (" + damage + ")";
     return Finished::damaged;
   }
   for (const Rename &r : renames) {
@@ -205,6 +300,42 @@ Finished finish_record(const std::u16string &record, std::string &why) {
     return Finished::failed;
   }
   return Finished::done;
+}
+
+// Removes what stands at `name` in the folder `dir`: a file of any kind (a
+// link itself, never what it names) or a folder with all it holds, never
+// entering another file system. Quietly: what stays makes the install fail
+// where it puts its record there.
+void remove_entry(int dir, const char *name, dev_t device) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlinkat(dir, name, 0);
+    return;
+  }
+  const int fd = st.st_dev == device ? ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd < 0) return;
+  DIR *listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> inside;
+  while (const dirent *entry = ::readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") inside.emplace_back(entry_name);
+  }
+  for (const std::string &entry : inside) remove_entry(fd, entry.c_str(), device);
+  ::closedir(listing);
+  ::unlinkat(dir, name, AT_REMOVEDIR);
+}
+
+// Removes a damaged record from the driver folder (host path `driver_host`).
+void remove_record(const std::string &driver_host) {
+  const int dir = ::open(driver_host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (dir >= 0 && ::fstat(dir, &st) == 0) remove_entry(dir, to_utf8(kRecordName).c_str(), st.st_dev);
+  if (dir >= 0) ::close(dir);
 }
 
 // Crash tests stop an install here (kInstallKillFault).
@@ -230,24 +361,25 @@ std::u16string driver_folder(bool make) {
 
 bool finish_interrupted_install(std::string &why) {
   const std::u16string folder = driver_folder(false);
-  if (folder.empty()) return true;
-  const std::u16string record = folder + std::u16string(kRecordName);
+  const std::string host = folder.empty() ? std::string() : host_of(folder);
   // No record, the common case, takes no lock.
-  if (GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
-    return true;
+  if (host.empty() || no_record(host + "/" + to_utf8(kRecordName))) return true;
   const InstallMutex mutex;
   if (!mutex.held()) {
     why = "cannot wait for the driver's install: " + error_text(GetLastError());
     return false;
   }
-  return finish_record(record, why) == Finished::done;
+  const Finished finished = finish_record(folder, why);
+  if (finished == Finished::damaged) why += ": it renames nothing; adding a printer with melvspool add repairs it";
+  return finished == Finished::done;
 }
 
-bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why) {
+bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
+                   std::string &repaired) {
   failed = files.size();
   const std::u16string driver = driver_folder(true);
-  if (driver.empty()) {
+  const std::string driver_host = driver.empty() ? std::string() : host_of(driver);
+  if (driver_host.empty()) {
     why = error_text(GetLastError());
     return false;
   }
@@ -260,10 +392,12 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
   // What an install killed half-way through its renames began is done
   // first; a damaged record says nothing this install could finish, and the
   // files it would have named are all replaced now anyway.
-  if (const Finished earlier = finish_record(record, why); earlier == Finished::failed)
+  if (const Finished earlier = finish_record(driver, why); earlier == Finished::failed) {
     return false;
-  else if (earlier == Finished::damaged)
-    DeleteFileW(record.c_str());
+  } else if (earlier == Finished::damaged) {
+    repaired = std::exchange(why, {});
+    remove_record(driver_host);
+  }
   std::vector<std::u16string> folders{driver};
   for (const InstalledFile &file : files)
     if (std::find(folders.begin(), folders.end(), folder_of(file.path)) == folders.end())
@@ -286,11 +420,19 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
     failed = index;
     return false;
   };
+  // The record names the driver folder's files only; those of another
+  // folder (a companion in the system folder) go in after them, each whole
+  // on its own.
+  std::vector<std::size_t> order;
   std::vector<Rename> renames;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!write_temporary(files[i].path, files[i].bytes, temporaries[i], why)) return give_up(i);
+    if (folder_of(files[i].path) != driver) continue;
+    order.push_back(i);
     renames.push_back({temporaries[i].path, files[i].path});
   }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (folder_of(files[i].path) != driver) order.push_back(i);
   const std::string text = record_text(renames);
   if (text.empty()) {
     why = "a path holds a tab or a line break";
@@ -306,11 +448,17 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
   kept.placed = true;
   // From here on the record finishes what this install began, should it
   // stop: a failed rename leaves it for the next install or job.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    kill_point(static_cast<long>(i) + 2);
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const std::size_t i = order[step];
+    kill_point(static_cast<long>(step) + 2);
     if (!rename_over(temporaries[i].path, files[i].path)) {
-      why = error_text(GetLastError()) + " (the next job or add finishes the install)";
-      for (Temporary &t : temporaries) t.placed = true;
+      why = error_text(GetLastError());
+      if (step < renames.size()) {
+        why += " (the next job or add finishes the install)";
+        for (Temporary &t : temporaries) t.placed = true;
+      } else {
+        DeleteFileW(record.c_str());  // every file it names is in place
+      }
       return give_up(i);
     }
     temporaries[i].placed = true;

@@ -21,25 +21,35 @@ std::u16string driver_folder(bool make);
 
 // Writes each file whole into a temporary beside its name (the tools'
 // temporaries: marked, and locked while the install runs) and, once every
-// one is whole, keeps a record of the renames in the driver folder and
-// renames them over their names; the record goes last. A job printing with
-// the old files keeps them (it has the old files mapped, not the names), a
-// failed install leaves every old file as it was, and a file linked under
-// other names (a temporary root's files are links into the set-up
-// melvprint keeps) never changes under them. An install killed before its
-// record is kept leaves the old files; one killed after it is finished by
-// the next install or by finish_interrupted_install, before anything else.
-// Installs run one at a time (a mutex of the machine). What killed installs
-// left beside the names (only their marked temporaries whose lock nobody
-// holds) is removed first. false with `failed` the index of the file it
-// concerns and `why` the system's words.
-bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why);
+// one is whole, keeps a record of the renames of the driver folder's files
+// in the driver folder and renames them over their names; a file of
+// another folder (a companion in the system folder) follows, the record
+// goes last. A job printing with the old files keeps them (it has the old
+// files mapped, not the names), a failed install leaves every old file as
+// it was, and a file linked under other names (a temporary root's files
+// are links into the set-up melvprint keeps) never changes under them. An
+// install killed before its record is kept leaves the old files; one
+// killed after it is finished by the next install or by
+// finish_interrupted_install, before anything else. Installs run one at a
+// time (a mutex of the machine). A damaged record (see
+// finish_interrupted_install) is removed unrenamed, `repaired` then saying
+// why it was damaged, and what killed installs left beside the names (only
+// their marked temporaries whose lock nobody holds) is removed first. false
+// with `failed` the index of the file it concerns and `why` the system's
+// words.
+bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
+                   std::string &repaired);
 
 // Finishes the renames of an install that was killed after its record was
 // kept, so that the driver folder holds the new files whole rather than
-// some new beside some old: for a job, before it loads the driver. Waits
-// for an install still running. true when there was nothing to finish or it
-// is done; false with `why` (the record stays for the next try).
+// some new beside some old: for a job, before it loads the driver. Waits for an install still
+// running. A record renames only the install's own temporaries into the
+// driver folder's files beside them: one that names anything else (another
+// folder, a link or ".." out of it, a device, one of the driver's files
+// onto another) or cannot be read as a record (too large, no regular file)
+// is damaged and renames nothing; the next install removes it. true when
+// there was nothing to finish or it is done; false with `why` (the record
+// stays for the next try, or for the next install when damaged).
 bool finish_interrupted_install(std::string &why);
 
 // For crash tests: the platform fault (PlatTestSetFault) whose value N

@@ -135,7 +135,8 @@ int change_form(std::ostream &out, std::ostream &err, const std::vector<std::str
                            : DeleteFormW(server.h, const_cast<LPWSTR>(name.c_str()));
   if (!done) {
     const DWORD error = GetLastError();
-    return change_not_made(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + args[2] + "'", error);
+    return change_not_made(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + args[2] + "'",
+                           error);
   }
   if (adding)
     out << "added form '" << melv::tool::escaped(args[2]) << "', " << millimetres(form.Size.cx) << " x " << millimetres(form.Size.cy)

@@ -4,7 +4,8 @@
 // that cannot be read as a record, renames nothing. The job that meets it
 // exits 3 and says how to repair it; the next add removes it and installs
 // whole. Hashes of every file of the state root and of a folder outside it,
-// before and after, show that nothing else changes.
+// before and after, show that nothing else changes. A job also removes what
+// a killed add left beside the driver's files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -336,6 +337,49 @@ TEST(DriverRecord, AnUnreadableRecordIsDamagedAndTheNextAddRemovesIt) {
     ExpectTheAddRepairs(machine, "Added " + std::to_string(++added));
   }
   EXPECT_EQ(read_file(outside.path() / "record"), sound) << "a link's target stays";
+}
+
+// An add killed while it writes its files, before its record is kept or
+// after it: the next job leaves the driver folder holding the driver's
+// files alone, as the next add would.
+TEST(DriverRecord, AJobRemovesWhatAKilledAddLeft) {
+  const Outside outside;
+  const Machine machine(outside.path());
+  const struct {
+    const char *what;
+    const char *fault;
+    long value;
+  } kills[] = {
+      {"while it writes", PLAT_FAULT_FILE_WRITE_CRASH, 1},
+      {"before its record is kept", spool::kInstallKillFault, 1},
+      {"after its record is kept", spool::kInstallKillFault, 2},
+  };
+  for (const auto &kill : kills) {
+    SCOPED_TRACE(kill.what);
+    machine.Reset();
+    const std::string printer = std::string("Killed ") + kill.what;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlatTestSetFault(kill.fault, kill.value);
+      std::istringstream in;
+      std::ostringstream child_out, child_err;
+      ::_exit(spool::run({"add", printer, "--driver-dir", (root() / "melvprint-driver").string()}, in, child_out,
+                         child_err));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::size_t beside = 0;
+    for (const auto &entry : fs::directory_iterator(DriverFolder()))
+      beside += machine.installed().contains(entry.path().filename()) ? 0 : 1;
+    ASSERT_GT(beside, 0u) << "the killed add left its temporaries or its record";
+    const Finished job = machine.Job();
+    ASSERT_EQ(job.code(), 0) << job.err;
+    for (const auto &entry : fs::directory_iterator(DriverFolder()))
+      EXPECT_TRUE(machine.installed().contains(entry.path().filename())) << entry.path().filename() << " is left";
+    for (const auto &[name, bytes] : machine.installed()) EXPECT_TRUE(fs::exists(DriverFolder() / name)) << name;
+  }
 }
 
 }  // namespace driver_record_test

@@ -2,19 +2,27 @@
 // libraries with a driver that names them and attaches and switches device
 // profiles; melvjc administers the job-control values of a printer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+#include "commands.hpp"
 #include "fresh_root.hpp"
 #include "full_disk.hpp"
+#include "install_files.hpp"
 #include "plat/bidi.h"
 #include "plat/jobcontrol.h"
 #include "plat/module.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 
 namespace {
 namespace companions_tool_test {
@@ -62,6 +70,48 @@ TEST(CompanionTools, AddInstallsTheCompanionsWhereTheyBelong) {
   NORVE_BIDI_API api{};
   EXPECT_TRUE(reinterpret_cast<PFN_NorveInitializeBidiApiV2W>(GetProcAddress(manager, BIDI_INIT_ENTRY))(&api));
   FreeLibrary(manager);
+}
+
+// An add of a driver with a companion in the system folder, killed before
+// it keeps its record of the renames, after it, or before the companion
+// goes in: the next job (finish_interrupted_install, as melvprint calls it)
+// takes the record as the add's own, and leaves nothing of the add in
+// either folder. The companion is renamed in on its own, after the
+// driver's files: a job may find the old one, never a cut one.
+TEST(CompanionTools, AJobAfterAKilledAddLeavesNothingOfItInEitherFolder) {
+  add_printer_with_companions();
+  const std::filesystem::path system = melv::test::host_path(u"C:\\Windows\\system32");
+  const std::filesystem::path driver = system / "spool/drivers/x64/3";
+  const auto names = [](const std::filesystem::path &folder) {
+    std::set<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename());
+    return found;
+  };
+  const std::set<std::string> in_system = names(system), in_driver = names(driver);
+  // Keeping the record, then the renames of the driver folder's files,
+  // then the companion's.
+  for (const long step : {1L, 2L, static_cast<long>(in_driver.size()) + 2}) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlatTestSetFault(melv::spool::kInstallKillFault, step);
+      std::istringstream in;
+      std::ostringstream out, err;
+      ::_exit(melv::spool::run({"add", "Kestro B", "--driver-dir", (melv::test::root() / "host/driver").string()},
+                               in, out, err));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_NE(names(system).size() + names(driver).size(), in_system.size() + in_driver.size())
+        << "the add left something";
+    std::string why;
+    ASSERT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+    EXPECT_EQ(names(driver), in_driver);
+    EXPECT_EQ(names(system), in_system);
+    EXPECT_EQ(melv::test::read_file(system / "NVBIDISS.dll"), melv::test::read_file(MELV_COMPANION_NVBIDISS));
+  }
 }
 
 TEST(CompanionTools, DeviceAttachesAndSwitchesAProfile) {

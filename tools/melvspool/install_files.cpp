@@ -25,6 +25,7 @@
 #include "plat/spooler.h"
 #include "plat/sync.h"
 #include "plat/testing.h"
+#include "plat/version.h"
 #include "queue_commands.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
@@ -338,6 +339,20 @@ void remove_record(const std::string &driver_host) {
   if (dir >= 0) ::close(dir);
 }
 
+// Whether a killed run may have left a temporary in `folder` (a host path):
+// one named for a process that is gone.
+bool left_by_a_killed_run(const std::string &folder) {
+  DIR *listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  bool left = false;
+  while (const dirent *entry = ::readdir(listing)) {
+    const long owner = tool::temporary_owner(entry->d_name);
+    if ((left = owner != 0 && !tool::process_alive(owner))) break;
+  }
+  ::closedir(listing);
+  return left;
+}
+
 // Crash tests stop an install here (kInstallKillFault).
 void kill_point(long step) {
   if (PlatTestFault(kInstallKillFault) == step) ::kill(::getpid(), SIGKILL);
@@ -362,8 +377,18 @@ std::u16string driver_folder(bool make) {
 bool finish_interrupted_install(std::string &why) {
   const std::u16string folder = driver_folder(false);
   const std::string host = folder.empty() ? std::string() : host_of(folder);
-  // No record, the common case, takes no lock.
-  if (host.empty() || no_record(host + "/" + to_utf8(kRecordName))) return true;
+  if (host.empty()) return true;
+  // Where an add puts its files: the driver folder, and the system folder
+  // for a companion.
+  std::vector<std::string> folders{host};
+  WCHAR system[MAX_PATH];
+  if (const UINT length = GetSystemDirectoryW(system, MAX_PATH); length > 0 && length < MAX_PATH)
+    if (const std::string system_host = host_of(std::u16string(system, length)); !system_host.empty())
+      folders.push_back(system_host);
+  // Nothing to finish or remove, the common case, takes no lock.
+  const bool record = !no_record(host + "/" + to_utf8(kRecordName));
+  if (!record && std::none_of(folders.begin(), folders.end(), left_by_a_killed_run))
+    return true;
   const InstallMutex mutex;
   if (!mutex.held()) {
     why = "cannot wait for the driver's install: " + error_text(GetLastError());
@@ -371,7 +396,11 @@ bool finish_interrupted_install(std::string &why) {
   }
   const Finished finished = finish_record(folder, why);
   if (finished == Finished::damaged) why += ": it renames nothing; adding a printer with melvspool add repairs it";
-  return finished == Finished::done;
+  if (finished != Finished::done) return false;
+  // What a killed add left beside the files goes, as the next add would
+  // remove it; only once its record is done, whose temporaries it renames.
+  for (const std::string &left : folders) tool::remove_stale_temporaries(left);
+  return true;
 }
 
 bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,

@@ -42,7 +42,8 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
 
 // Finishes the renames of an install that was killed after its record was
 // kept, so that the driver folder holds the new files whole rather than
-// some new beside some old: for a job, before it loads the driver. Waits for an install still
+// some new beside some old, and removes what killed installs left beside
+// them: for a job, before it loads the driver. Waits for an install still
 // running. A record renames only the install's own temporaries into the
 // driver folder's files beside them: one that names anything else (another
 // folder, a link or ".." out of it, a device, one of the driver's files
@@ -55,7 +56,7 @@ bool finish_interrupted_install(std::string &why);
 // For crash tests: the platform fault (PlatTestSetFault) whose value N
 // kills an install with SIGKILL just before its N-th step of putting its
 // files in place: 1 keeping the record, 2 to n + 1 the renames of its n
-// files, n + 2 removing the record.
+// files (the driver folder's first), n + 2 removing the record.
 inline constexpr const char *kInstallKillFault = "melvspool.install.kill";
 
 }  // namespace melv::spool

@@ -67,6 +67,21 @@ class Outside {
   fs::path path_;
 };
 
+// The XXH3 hash of a file's bytes, read a megabyte at a time (the
+// driver's libraries are megabytes, hashed again and again).
+XXH64_hash_t FileHash(const fs::path &file) {
+  XXH3_state_t *state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  std::vector<char> chunk(std::size_t{1} << 20);
+  for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, chunk.data(), chunk.size())) > 0;)
+    XXH3_64bits_update(state, chunk.data(), static_cast<std::size_t>(got));
+  if (fd >= 0) ::close(fd);
+  const XXH64_hash_t hash = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return hash;
+}
+
 // Every entry below `top` by its path: its kind, mode and owner, and a file's
 // size and XXH3 hash of its bytes, or a link's target. `skip` leaves out
 // folders (the test's own output).
@@ -86,8 +101,8 @@ std::map<std::string, std::string> Hashes(const fs::path &top, const std::vector
       what += " -> " + fs::read_symlink(it->path(), ec).string();
     } else if (S_ISREG(st.st_mode)) {
       // A sparse record of gigabytes is told by its size.
-      const std::string bytes = st.st_size <= (std::int64_t{64} << 20) ? read_file(it->path()) : std::string();
-      what += " " + std::to_string(st.st_size) + " " + std::to_string(XXH3_64bits(bytes.data(), bytes.size()));
+      const bool hashed = st.st_size <= (std::int64_t{64} << 20);
+      what += " " + std::to_string(st.st_size) + " " + std::to_string(hashed ? FileHash(it->path()) : 0);
     }
     hashes[it->path().lexically_relative(top).string()] = what;
   }

@@ -305,8 +305,9 @@ Finished finish_record(const std::u16string &driver, std::string &why) {
 
 // Removes what stands at `name` in the folder `dir`: a file of any kind (a
 // link itself, never what it names) or a folder with all it holds, never
-// entering another file system. Quietly: what stays makes the install fail
-// where it puts its record there.
+// entering another file system (each folder entered holds a descriptor:
+// the descriptors' limit bounds the depth). Quietly: what stays makes the
+// install fail when it keeps its record there.
 void remove_entry(int dir, const char *name, dev_t device) {
   struct stat st {};
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;

@@ -576,19 +576,36 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
 
 // A text page, then pages of a colour image, a grey image and text again:
 // each strip is drawn once, in the kind its page needs, whatever the page
-// before it needed. Pages with a form are read for their kind before they
-// are drawn; on those below, the text alone needs more than one bit, by its
-// colour, render mode or opacity, which the reading must find.
+// before it needed. Pages are read for their kind before they are drawn:
+// on those with a black form, the text alone needs more than one bit, by
+// its colour, render mode or opacity, which the reading must find; pages
+// of text and rules alone, with no other resources, need more than the
+// page before them.
 TEST(StripImages, APageIsReadForItsKindAndEachStripDrawnOnce) {
   const Paper paper = A4WithMargins(kImageDpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
+  using Pages = std::vector<std::pair<const char *, std::string>>;
+  // Prints the pages in turn, one-bit bands from small strips: each strip
+  // drawn once.
+  const auto expectEachStripDrawnOnce = [&](const Pages &pages, const std::string &pdfBytes) {
+    std::string why;
+    const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(paper.printableWidth) * 4);
+    ASSERT_TRUE(pdf) << why;
+    EngineBitmap band(paper.printableWidth, kImageBandRows, BMF_1BPP);
+    for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+      SCOPED_TRACE(pages[size_t(index)].first);
+      const PdfDocument::Drawings before = pdf->drawings();
+      for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows)
+        ASSERT_TRUE(pdf->render_band(index, a4, paper, band.so, POINTL{0, top}, why)) << why;
+      const PdfDocument::Drawings after = pdf->drawings();
+      EXPECT_GT(after.strips, before.strips);
+      EXPECT_EQ(after.drawn - before.drawn, after.strips - before.strips) << "strips drawn more than once";
+    }
+  };
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> ";
   const std::string text = "BT /F1 24 Tf 60 760 Td (Text) Tj ET 0 g 60 600 200 100 re f ";
   const std::string box = "q 200 0 0 100 300 300 cm /Box Do Q ";
-  // Pages (objects 3 onwards), then the images and the form.
-  const std::string resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-                                "/ExtGState << /Half << /ca 0.5 >> >> "
-                                "/XObject << /Colour 19 0 R /Grey 20 0 R /Box 21 0 R >>";
-  const std::vector<std::pair<const char *, std::string>> pages = {
+  const Pages pages = {
       {"text", text},
       {"a colour image after text", text + "q 300 0 0 200 50 400 cm /Colour Do Q"},
       {"a grey image after colour", text + "q 300 0 0 200 50 400 cm /Grey Do Q"},
@@ -600,23 +617,27 @@ TEST(StripImages, APageIsReadForItsKindAndEachStripDrawnOnce) {
   };
   std::vector<std::string> contents;
   for (const auto &page : pages) contents.push_back(page.second);
-  const std::string pdfBytes =
-      test::MiniPdfPages(contents, resources,
-                         {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1),
-                          test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")});
-  std::string why;
-  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(paper.printableWidth) * 4);
-  ASSERT_TRUE(pdf) << why;
-  EngineBitmap band(paper.printableWidth, kImageBandRows, BMF_1BPP);
-  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
-    SCOPED_TRACE(pages[size_t(index)].first);
-    const PdfDocument::Drawings before = pdf->drawings();
-    for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows)
-      ASSERT_TRUE(pdf->render_band(index, a4, paper, band.so, POINTL{0, top}, why)) << why;
-    const PdfDocument::Drawings after = pdf->drawings();
-    EXPECT_GT(after.strips, before.strips);
-    EXPECT_EQ(after.drawn - before.drawn, after.strips - before.strips) << "strips drawn more than once";
-  }
+  // Pages (objects 3 onwards, two each), then the images and the form.
+  const auto object = [&](size_t k) { return std::to_string(3 + 2 * pages.size() + k) + " 0 R "; };
+  expectEachStripDrawnOnce(
+      pages, test::MiniPdfPages(contents,
+                                font + "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /Colour " + object(0) +
+                                    "/Grey " + object(1) + "/Box " + object(2) + ">>",
+                                {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1),
+                                 test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
+  // Pages of text and rules alone, with no other resources, each needing
+  // more than the one before.
+  const Pages plain = {
+      {"black text", text},
+      {"grey text after black", "BT /F1 24 Tf 0.5 g 60 700 Td (Grey) Tj ET"},
+      {"red rules after grey text", "1 0 0 RG 3 w 60 600 m 400 600 l S"},
+      {"black text after red rules", text},
+      {"outlined text after black", "BT /F1 24 Tf 1 Tr 60 700 Td (Outlined) Tj ET"},
+      {"blue text after outlined", "BT /F1 24 Tf 0 0 1 rg 60 700 Td (Blue) Tj ET"},
+  };
+  contents.clear();
+  for (const auto &page : plain) contents.push_back(page.second);
+  expectEachStripDrawnOnce(plain, test::MiniPdfPages(contents, font));
 }
 
 }  // namespace

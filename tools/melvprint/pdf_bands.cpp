@@ -46,19 +46,6 @@ bool StopAtColour(void *data) {
   return PageStopped() || static_cast<const StripDevice *>(data)->needs() == StripKind::colour;
 }
 
-// Whether a page's resources hold images or forms, shadings, patterns or
-// graphics states (a translucent mark over text): what a drawing in the
-// wrong kind meets late and at a cost.
-bool DrawsMoreThanText(Page *page) {
-  Dict *resources = page != nullptr ? page->getResourceDict() : nullptr;
-  if (resources == nullptr) return false;
-  for (const char *key : {"XObject", "Shading", "Pattern", "ExtGState"}) {
-    const Object entry = resources->lookup(key);
-    if (entry.isDict() && entry.getDict()->getLength() > 0) return true;
-  }
-  return false;
-}
-
 // The bytes of a stream object, or of the streams of an array of them.
 uint64_t StreamBytes(const Object &object) {
   if (object.isStream()) {
@@ -338,12 +325,13 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
   s.page = -1;
   s.device = nullptr;
-  // A page with images, forms, shadings or patterns is read for its kind
-  // before its first strip is drawn; others (text and rules) are guessed
-  // from the page before. Drawn again in each greater kind found to be
-  // needed all the same (a one-bit drawing stops at the first grey, before
-  // any colour): colour at the latest.
-  if (oneBitBand && !found && DrawsMoreThanText(doc_->getPage(index + 1))) found = kind_of(index, resolution);
+  // A page is read for its kind before its first strip is drawn (the
+  // reading draws nothing, text least of all), so that it is drawn once,
+  // in that kind; one that cannot be read is guessed from the page before.
+  // Drawn again in each greater kind found to be needed all the same (a
+  // one-bit drawing stops at the first grey, before any colour): colour at
+  // the latest.
+  if (oneBitBand && !found) found = kind_of(index, resolution);
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;

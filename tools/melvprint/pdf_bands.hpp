@@ -5,9 +5,8 @@
 // halftoned with EngStretchBlt as an application's image is, from a grey
 // rendering when the page's colours all come out neutral: the same levels,
 // so the same dots, from half the memory; copied from a one-bit rendering
-// when the page draws only opaque black and white; a page with images,
-// forms, shadings or patterns is read for its kind before it is drawn, so
-// that it is drawn once). The renderer is kept for the job: it draws a
+// when the page draws only opaque black and white; every page is read for
+// its kind before it is drawn, so that it is drawn once). The renderer is kept for the job: it draws a
 // heavy page whole where its bitmap fits the page budget below (else in as
 // few strips as fit) and a light one in small strips, each as the same rows
 // of the whole page would be drawn, into one bitmap made at the first band

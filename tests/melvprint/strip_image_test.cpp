@@ -524,12 +524,44 @@ std::string Polyline(uint32_t seed, int points, int slanted = -1) {
   return content + "S ";
 }
 
+// A long path of curves winding across the page in rows, now and then a
+// straight segment between them, some curves bent back on themselves.
+std::string Curves(uint32_t seed, int curves) {
+  Sequence next(seed);
+  std::string content;
+  char text[160];
+  double x = 40, y = 780;
+  std::snprintf(text, sizeof text, "%.3f %.3f m ", x, y);
+  content += text;
+  for (int i = 0; i < curves; ++i) {
+    const double step = 4 + 8 * next();
+    if (x + step > 560) {
+      x = 40;
+      y -= 14;
+      std::snprintf(text, sizeof text, "%.3f %.3f l ", x, y);
+      content += text;
+      continue;
+    }
+    const double bend = next() < 0.1 ? -3 * step : step;
+    if (next() < 0.1) {
+      std::snprintf(text, sizeof text, "%.3f %.3f l ", x + step, y + 2 * (next() - 0.5));
+    } else {
+      std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f %.3f %.3f c ", x + bend / 3, y + 10 * (next() - 0.5),
+                    x + 2 * step / 3, y + 10 * (next() - 0.5), x + step, y + 2 * (next() - 0.5));
+    }
+    content += text;
+    x += step;
+  }
+  return content + "S ";
+}
+
 // Long strokes, which the strip renderer strokes in pieces where it can,
 // give every pixel the renderer's own drawing of the whole path gives: in
 // each join, at hairline and narrow widths, of upright and level segments
 // that stroke adjustment snaps (alone or with a few slanted ones), of many
-// short subpaths, turned and flipped, clipped by a path; and the strokes it
-// leaves whole (dashed, round-capped, translucent).
+// short subpaths, of curves flattened finely and coarsely, turned and
+// flipped, clipped by a path; and the strokes it leaves whole (dashed,
+// round-capped, translucent).
 TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
   // Many short subpaths in a grid: zigzags first, then steps of upright and
   // level segments alone.
@@ -562,6 +594,9 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
       {"turned, flipped, clipped", false,
        "q 0.6 -0.8 -0.8 -0.6 500 800 cm 100.3 100.6 m 700.2 150.1 l 400.7 900.4 l h W n 0.1 0.6 0.6 RG 2 w " +
            Polyline(13, 6000) + "Q "},
+      {"curves", false, "0.6 0.1 0.3 RG 1.2 w " + Curves(14, 3000)},
+      {"curves, round joins, flattened coarsely", true, "0.3 G 2.5 w 1 j 4 i " + Curves(15, 3000)},
+      {"curves, hairline", true, "0 G 0 w " + Curves(16, 3000)},
       {"dashed", false, "0.1 0.2 0.7 RG 2 w [6 3] 0 d " + Polyline(10, 6000)},
       {"round caps", false, "0.1 0.2 0.7 RG 4 w 1 J 2 j " + Polyline(11, 6000)},
       {"translucent", false, "/Half gs 0.1 0.2 0.7 RG 3 w " + Polyline(12, 6000)},

@@ -3,8 +3,9 @@
 // line plot of a million points makes an outline of some 900 MB before a
 // pixel is laid. That outline is a box for each segment and a wedge for
 // each join, all turning the same way, filled by the non-zero rule: the
-// union of its parts. So an opaque stroke of butt-capped, undashed
-// polylines is stroked here a thousand points or so at a time, each piece
+// union of its parts. So an opaque stroke of butt-capped, undashed open
+// subpaths (their curves flattened here into the points the renderer's
+// own flattening gives) is stroked a thousand points or so at a time, each piece
 // overlapping the next by the segment they share: every box and join of
 // the path is made by one piece or both, from the same points, and a pixel
 // laid twice in one opaque colour is laid once. The pieces part only
@@ -48,28 +49,103 @@ namespace {
 constexpr int kLongPath = 2000;
 constexpr int kPiecePoints = 1000;
 
-// Whether segment (i, i + 1) of a subpath has a length (the renderer joins
-// the segments about a point of no length).
-bool HasLength(const GfxSubpath &subpath, int i) {
-  return subpath.getX(i + 1) != subpath.getX(i) || subpath.getY(i + 1) != subpath.getY(i);
+// The renderer's flattening of a curve from (x0, y0): halved until the
+// device distance of each half's control points from its chord's middle is
+// within the flatness, or 1,024 pieces; the points after its start are
+// appended to `xy`, as the renderer appends them to its path.
+void FlattenCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
+                  const double *m, double flatness2, std::vector<double> &xy) {
+  constexpr int kSplits = 1 << 10;
+  // A control polygon's points by index on [0, kSplits]: three at the
+  // start of each piece, the next piece's index, and the end.
+  static thread_local double cx[kSplits + 1][3], cy[kSplits + 1][3];
+  static thread_local int next[kSplits + 1];
+  const auto avg = [](double a, double b) { return 0.5 * (a + b); };
+  int p1 = 0, p2 = kSplits;
+  cx[p1][0] = x0, cy[p1][0] = y0, cx[p1][1] = x1, cy[p1][1] = y1, cx[p1][2] = x2, cy[p1][2] = y2;
+  cx[p2][0] = x3, cy[p2][0] = y3;
+  next[p1] = p2;
+  while (p1 < kSplits) {
+    const double xl0 = cx[p1][0], yl0 = cy[p1][0], xx1 = cx[p1][1], yy1 = cy[p1][1], xx2 = cx[p1][2], yy2 = cy[p1][2];
+    p2 = next[p1];
+    const double xr3 = cx[p2][0], yr3 = cy[p2][0];
+    // As the renderer moves points to the device, term by term.
+    const double mx = avg(xl0, xr3) * m[0] + avg(yl0, yr3) * m[2] + m[4];
+    const double my = avg(xl0, xr3) * m[1] + avg(yl0, yr3) * m[3] + m[5];
+    double dx = xx1 * m[0] + yy1 * m[2] + m[4] - mx, dy = xx1 * m[1] + yy1 * m[3] + m[5] - my;
+    const double d1 = dx * dx + dy * dy;
+    dx = xx2 * m[0] + yy2 * m[2] + m[4] - mx, dy = xx2 * m[1] + yy2 * m[3] + m[5] - my;
+    const double d2 = dx * dx + dy * dy;
+    if (p2 - p1 == 1 || (d1 <= flatness2 && d2 <= flatness2)) {
+      xy.push_back(xr3);
+      xy.push_back(yr3);
+      p1 = p2;
+      continue;
+    }
+    const double xl1 = avg(xl0, xx1), yl1 = avg(yl0, yy1), xh = avg(xx1, xx2), yh = avg(yy1, yy2);
+    const double xl2 = avg(xl1, xh), yl2 = avg(yl1, yh), xr2 = avg(xx2, xr3), yr2 = avg(yy2, yr3);
+    const double xr1 = avg(xh, xr2), yr1 = avg(yh, yr2), xr0 = avg(xl2, xr1), yr0 = avg(yl2, yr1);
+    const int p3 = (p1 + p2) / 2;
+    cx[p1][1] = xl1, cy[p1][1] = yl1, cx[p1][2] = xl2, cy[p1][2] = yl2;
+    next[p1] = p3;
+    cx[p3][0] = xr0, cy[p3][0] = yr0, cx[p3][1] = xr1, cy[p3][1] = yr1, cx[p3][2] = xr2, cy[p3][2] = yr2;
+    next[p3] = p2;
+  }
 }
 
+// A subpath's points as the renderer strokes them: its own, or, where it
+// has curves, the points the renderer flattens it into (held here).
+class Polyline {
+ public:
+  Polyline(const GfxSubpath &subpath, const double *matrix, double flatness) : subpath_(&subpath) {
+    const int n = subpath.getNumPoints();
+    bool curves = false;
+    for (int i = 1; i < n && !curves; ++i) curves = subpath.getCurve(i);
+    if (!curves) return;
+    // As the renderer converts the path: a curve where its two control
+    // points and end follow.
+    xy_ = {subpath.getX(0), subpath.getY(0)};
+    for (int i = 1; i < n;) {
+      if (i + 2 < n && subpath.getCurve(i)) {
+        FlattenCurve(subpath.getX(i - 1), subpath.getY(i - 1), subpath.getX(i), subpath.getY(i), subpath.getX(i + 1),
+                     subpath.getY(i + 1), subpath.getX(i + 2), subpath.getY(i + 2), matrix, flatness * flatness, xy_);
+        i += 3;
+      } else {
+        xy_.push_back(subpath.getX(i));
+        xy_.push_back(subpath.getY(i));
+        ++i;
+      }
+    }
+    subpath_ = nullptr;
+  }
+  int size() const { return subpath_ != nullptr ? subpath_->getNumPoints() : int(xy_.size() / 2); }
+  double x(int i) const { return subpath_ != nullptr ? subpath_->getX(i) : xy_[2 * size_t(i)]; }
+  double y(int i) const { return subpath_ != nullptr ? subpath_->getY(i) : xy_[2 * size_t(i) + 1]; }
+
+ private:
+  const GfxSubpath *subpath_;
+  std::vector<double> xy_;
+};
+
+// Whether segment (i, i + 1) of a polyline has a length (the renderer joins
+// the segments about a point of no length).
+bool HasLength(const Polyline &line, int i) { return line.x(i + 1) != line.x(i) || line.y(i + 1) != line.y(i); }
+
 // Whether segment (i, i + 1) is neither upright nor level on the device.
-bool Slanted(const GfxSubpath &subpath, int i, const double *matrix) {
-  const double dx = subpath.getX(i + 1) - subpath.getX(i), dy = subpath.getY(i + 1) - subpath.getY(i);
+bool Slanted(const Polyline &line, int i, const double *matrix) {
+  const double dx = line.x(i + 1) - line.x(i), dy = line.y(i + 1) - line.y(i);
   const double deviceX = matrix[0] * dx + matrix[2] * dy, deviceY = matrix[1] * dx + matrix[3] * dy;
   return std::fabs(deviceX) > 1e-6 && std::fabs(deviceY) > 1e-6;
 }
 
 // Where a path may be stroked in pieces: open subpaths of two or more
-// points and straight segments only, and more than kLongPath points.
+// points (their curves flattened as the renderer flattens them), and more
+// than kLongPath points.
 bool LongPolylines(const GfxPath &path) {
   int points = 0;
   for (int s = 0; s < path.getNumSubpaths(); ++s) {
     const GfxSubpath *subpath = path.getSubpath(s);
     if (subpath->isClosed() || subpath->getNumPoints() < 2) return false;
-    for (int i = 1; i < subpath->getNumPoints(); ++i)
-      if (subpath->getCurve(i)) return false;
     points += subpath->getNumPoints();
   }
   return points > kLongPath;
@@ -92,9 +168,9 @@ class Pieces {
 
   // Strokes subpath `s`, in pieces where it is long; nothing once the
   // page is stopped (its time is up, or a signal came).
-  void add(const GfxSubpath &subpath, int s) {
+  void add(const Polyline &subpath, int s) {
     if (stopped()) return;
-    const int n = subpath.getNumPoints();
+    const int n = subpath.size();
     int first = 0, scanned = 0;
     // A seam at point e: this piece ends there, the next starts at e - 1;
     // their shared segment, e - 1 to e, has a length, so that each makes the
@@ -114,20 +190,43 @@ class Pieces {
     for (; scanned < n - 1 && !slanted_; ++scanned) slanted_ = Slanted(subpath, scanned, matrix_);
     if (piece_->getLength() >= kPiecePoints && slanted_ && lastSlanted_.subpath > s) stroke();
   }
+  // Strokes the piece made so far; one whose stroke reaches no pixel of
+  // the clip's box (a strip's share of a page-wide path) draws nothing,
+  // and is not made into an outline at all.
   void stroke() {
     if (piece_->getLength() == 0 || stopped()) return;
-    renderer_.stroke(piece_.get());
+    if (reaches_clip()) renderer_.stroke(piece_.get());
     piece_ = std::make_unique<SplashPath>();
     slanted_ = false;
+    box_ = {INFINITY, INFINITY, -INFINITY, -INFINITY};
   }
   // The renderer looks at the page's time between operators only; a path
   // of millions of points is one, so its pieces look as they go.
   bool stopped() { return stopped_ || (stopped_ = PageStopped()); }
 
  private:
-  void append(const GfxSubpath &subpath, int first, int last) {
-    piece_->moveTo(subpath.getX(first), subpath.getY(first));
-    for (int i = first + 1; i <= last; ++i) piece_->lineTo(subpath.getX(i), subpath.getY(i));
+  void append(const Polyline &subpath, int first, int last) {
+    piece_->moveTo(subpath.x(first), subpath.y(first));
+    for (int i = first + 1; i <= last; ++i) piece_->lineTo(subpath.x(i), subpath.y(i));
+    const double *m = matrix_;
+    for (int i = first; i <= last; ++i) {
+      const double x = subpath.x(i), y = subpath.y(i), dx = x * m[0] + y * m[2] + m[4], dy = x * m[1] + y * m[3] + m[5];
+      box_ = {std::min(box_[0], dx), std::min(box_[1], dy), std::max(box_[2], dx), std::max(box_[3], dy)};
+    }
+  }
+  // Whether the piece's stroke may reach the clip's box: its points' box
+  // on the device, widened by the furthest a cap or join reaches from a
+  // point (half the width, or a miter's tip at the limit, stretched as far
+  // as the matrix stretches) and two pixels more.
+  bool reaches_clip() {
+    const double *m = matrix_;
+    const double stretch = std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[2]) + std::fabs(m[3]);
+    const double reach =
+        0.5 * renderer_.getLineWidth() * std::max(1.0, double(renderer_.getMiterLimit())) * stretch + 2;
+    SplashClip *clip = renderer_.getClip();
+    if (!std::isfinite(reach) || !std::isfinite(box_[0]) || !std::isfinite(box_[3])) return true;
+    return box_[0] - reach <= clip->getXMaxI() + 1 && box_[2] + reach >= clip->getXMinI() &&
+           box_[1] - reach <= clip->getYMaxI() + 1 && box_[3] + reach >= clip->getYMinI();
   }
 
   Splash &renderer_;
@@ -136,6 +235,8 @@ class Pieces {
   std::unique_ptr<SplashPath> piece_;
   bool slanted_ = false;  // the piece so far has a slanted segment
   bool stopped_ = false;
+  // The piece's points' box on the device: left, top, right, bottom.
+  std::array<double, 4> box_ = {INFINITY, INFINITY, -INFINITY, -INFINITY};
 };
 
 struct Corner {
@@ -314,20 +415,21 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   if (renderer->getStrokeAlpha() != 1 || renderer->getLineCap() != splashLineCapButt) return false;
 
   const double *matrix = renderer->getMatrix();
+  std::vector<Polyline> lines;
+  lines.reserve(size_t(path->getNumSubpaths()));
+  for (int s = 0; s < path->getNumSubpaths(); ++s) lines.emplace_back(*path->getSubpath(s), matrix, renderer->getFlatness());
   Place lastSlanted;
-  for (int s = path->getNumSubpaths() - 1; s >= 0 && lastSlanted.subpath < 0; --s) {
-    const GfxSubpath &subpath = *path->getSubpath(s);
-    for (int i = subpath.getNumPoints() - 2; i >= 0; --i)
-      if (Slanted(subpath, i, matrix)) {
+  for (int s = int(lines.size()) - 1; s >= 0 && lastSlanted.subpath < 0; --s)
+    for (int i = lines[size_t(s)].size() - 2; i >= 0; --i)
+      if (Slanted(lines[size_t(s)], i, matrix)) {
         lastSlanted = Place{s, i};
         break;
       }
-  }
   // Stroke adjustment may move the points of a path of upright and level
   // segments alone: such a path is stroked whole.
   if (lastSlanted.subpath < 0) return false;
   Pieces pieces(*renderer, matrix, lastSlanted);
-  for (int s = 0; s < path->getNumSubpaths(); ++s) pieces.add(*path->getSubpath(s), s);
+  for (int s = 0; s < int(lines.size()); ++s) pieces.add(lines[size_t(s)], s);
   pieces.stroke();
   return true;
 }

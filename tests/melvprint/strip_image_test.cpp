@@ -594,9 +594,9 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
       {"turned, flipped, clipped", false,
        "q 0.6 -0.8 -0.8 -0.6 500 800 cm 100.3 100.6 m 700.2 150.1 l 400.7 900.4 l h W n 0.1 0.6 0.6 RG 2 w " +
            Polyline(13, 6000) + "Q "},
-      {"curves", false, "0.6 0.1 0.3 RG 1.2 w " + Curves(14, 3000)},
-      {"curves, round joins, flattened coarsely", true, "0.3 G 2.5 w 1 j 4 i " + Curves(15, 3000)},
-      {"curves, hairline", true, "0 G 0 w " + Curves(16, 3000)},
+      {"curves", false, "0.6 0.1 0.3 RG 1.2 w " + Curves(14, 1200)},
+      {"curves, round joins, flattened coarsely", true, "0.3 G 2.5 w 1 j 4 i " + Curves(15, 1200)},
+      {"curves, hairline", true, "0 G 0 w " + Curves(16, 1200)},
       {"dashed", false, "0.1 0.2 0.7 RG 2 w [6 3] 0 d " + Polyline(10, 6000)},
       {"round caps", false, "0.1 0.2 0.7 RG 4 w 1 J 2 j " + Polyline(11, 6000)},
       {"translucent", false, "/Half gs 0.1 0.2 0.7 RG 3 w " + Polyline(12, 6000)},

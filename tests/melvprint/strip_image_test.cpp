@@ -177,6 +177,10 @@ std::vector<ImagePage> ImagePages() {
                                                         "300 cm /Im Do Q",
        rgb, false},
       {"turned 30 degrees, off the page's left edge", "q 259.8 150 -100 173.2 20 300 cm /Im Do Q", rgb, false},
+      {"clipped by a box at fractions of a pixel", "q 61.3 420.7 200.2 150.9 re W n 300 0 0 200 50 400 cm /Im Do Q",
+       rgb, false},
+      {"grey, clipped by a box, flipped", "q 61.3 420.7 200.2 150.9 re W n 300 0 0 -200 50 600 cm /Im Do Q",
+       ImageObject(24, 18, "/DeviceGray", 1), true},
       {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
                               "300 0 0 200 50 400 cm /Im Do Q",
        rgb, false},

@@ -148,6 +148,37 @@ void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &tur
   splash.blitImage(&band, alpha, window.left, window.top);
 }
 
+// Whether the renderer's blit of an image without coverage stores each
+// pixel as it is: opaque, no soft mask, blend, group beneath or transfer,
+// and a clip of a rectangle alone, on a bitmap of one or three bytes a
+// pixel with coverage.
+bool BlitStoresPixels(Splash &splash, GfxState *state) {
+  SplashBitmap *bitmap = splash.getBitmap();
+  Function **transfer = state->getTransfer();
+  return bitmap != nullptr && bitmap->getAlphaPtr() != nullptr &&
+         (bitmap->getMode() == splashModeBGR8 || bitmap->getMode() == splashModeMono8) &&
+         splashRound(splash.getFillAlpha() * 255) == 255 && splash.getSoftMask() == nullptr &&
+         splash.getBlendFunc() == nullptr && !splash.getInNonIsolatedGroup() && splash.getClip()->getNumPaths() == 0 &&
+         transfer[0] == nullptr && transfer[1] == nullptr && transfer[2] == nullptr && transfer[3] == nullptr;
+}
+
+// Stores a bitmap's pixels at (x, y) where the clip's rectangle lets them
+// through, opaque, as the renderer's blit would for BlitStoresPixels.
+void StorePixels(Splash &splash, const SplashBitmap &from, int x, int y) {
+  SplashBitmap &to = *splash.getBitmap();
+  SplashClip *clip = splash.getClip();
+  const int comps = to.getMode() == splashModeBGR8 ? 3 : 1;
+  const int left = std::max({x, clip->getXMinI(), 0}), right = std::min({x + from.getWidth(), clip->getXMaxI() + 1, to.getWidth()});
+  const int top = std::max({y, clip->getYMinI(), 0}), bottom = std::min({y + from.getHeight(), clip->getYMaxI() + 1, to.getHeight()});
+  if (left >= right) return;
+  for (int row = top; row < bottom; ++row) {
+    std::memcpy(to.getDataPtr() + ptrdiff_t(row) * to.getRowSize() + ptrdiff_t(left) * comps,
+                from.getDataPtr() + ptrdiff_t(row - y) * from.getRowSize() + ptrdiff_t(left - x) * comps,
+                size_t(right - left) * size_t(comps));
+    std::memset(to.getAlphaPtr() + ptrdiff_t(row) * to.getWidth() + left, 0xFF, size_t(right - left));
+  }
+}
+
 // An upright image: the rows the clip can let through, on the page and in
 // the scaled image (which is turned over after scaling when flipped), made
 // and laid a few at a time; the blit tests them against the clip as the
@@ -178,7 +209,8 @@ void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &pla
       laid = part.get();
     }
     if (place.flipped) TurnOver(*laid);
-    splash.blitImage(laid, alpha, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
+    if (place.direct && !alpha) StorePixels(splash, *laid, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
+    else splash.blitImage(laid, alpha, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
   };
   Scaler<SourceRows> scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
   scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr(), rows, lay);
@@ -200,6 +232,7 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
   ImagePlace place;
   if (!PlaceImage(splash, mode, state, width, height, place) || ProfiledColours(colorMap, mode, maskColors))
     return false;
+  place.direct = BlitStoresPixels(splash, state);
   SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept);
   DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
   source.finish_rows();

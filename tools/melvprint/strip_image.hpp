@@ -54,6 +54,10 @@ struct ImagePlace {
   Transformed transform;
   bool flipped = false;
   int x0 = 0, y0 = 0, y1 = 0, scaledWidth = 0, scaledHeight = 0;
+  // Upright rows laid by copying them where the renderer's blit would
+  // store each pixel as it is (no transparency, blend, transfer or clip
+  // path): the same pixels without a call each.
+  bool direct = false;
 };
 // False when an image of width x height drawn into a bitmap in `mode`
 // is not one drawn here.

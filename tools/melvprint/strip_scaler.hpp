@@ -213,6 +213,9 @@ class Scaler {
   };
 
   // Widens a source row by linear interpolation at the window's positions.
+  // Widens a source row by linear interpolation at the window's positions,
+  // its components laid as the bitmap holds them (blue, green, red), so
+  // that the rows made from two widened ones are a plain run of bytes.
   void interpolate_row(std::vector<uint8_t> &raw, std::vector<uint8_t> &wide, int comps) const {
     // The last pixel repeated, to interpolate the last column with.
     for (int i = 0; i < comps; ++i) raw[size_t(srcWidth_ * comps + i)] = raw[size_t((srcWidth_ - 1) * comps + i)];
@@ -220,9 +223,14 @@ class Scaler {
       const int p = columns_.starts[size_t(x)];
       const double f = columns_.fractions[size_t(x)];
       for (int c = 0; c < comps; ++c)
-        wide[size_t(comps * x + c)] =
+        wide[size_t(comps * x + comps - 1 - c)] =
             static_cast<uint8_t>(raw[size_t(comps * p + c)] * (1.0 - f) + raw[size_t(comps * (p + 1) + c)] * f);
     }
+  }
+  // A row between two widened ones, at `fraction` of the way down.
+  static void blend_rows(const uint8_t *upper, const uint8_t *lower, double fraction, uint8_t *out, size_t bytes) {
+    for (size_t k = 0; k < bytes; ++k)
+      out[k] = static_cast<uint8_t>(upper[k] * (1.0 - fraction) + lower[k] * fraction);
   }
 
   void widen_line(Line &line) {
@@ -267,7 +275,6 @@ class Scaler {
     const double yStep = double(srcHeight_) / height_;
     double ySrc = 0.0;
     int current = -1;
-    unsigned pix[3];
     for (int y = 0; y < height_ && y < last; ++y) {
       double yInt;
       const double yFrac = std::modf(ySrc, &yInt);
@@ -284,19 +291,8 @@ class Scaler {
         widen_line(*upper);
         widen_line(*lower);
         start_row(y);
-        uint8_t *out = row(y);
-        for (int x = 0; x < window(); ++x) {
-          for (int i = 0; i < comps_; ++i)
-            pix[i] = static_cast<uint8_t>(upper->wide[size_t(x * comps_ + i)] * (1.0 - yFrac) +
-                                          lower->wide[size_t(x * comps_ + i)] * yFrac);
-          put(out + x * comps_, pix);
-        }
-        if (alpha_) {
-          uint8_t *alphaOut = alpha_row(y);
-          for (int x = 0; x < window(); ++x)
-            alphaOut[x] = static_cast<uint8_t>(upper->alphaWide[size_t(x)] * (1.0 - yFrac) +
-                                               lower->alphaWide[size_t(x)] * yFrac);
-        }
+        blend_rows(upper->wide.data(), lower->wide.data(), yFrac, row(y), size_t(window()) * size_t(comps_));
+        if (alpha_) blend_rows(upper->alphaWide.data(), lower->alphaWide.data(), yFrac, alpha_row(y), size_t(window()));
       }
       ySrc += yStep;
     }

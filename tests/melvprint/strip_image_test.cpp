@@ -581,6 +581,33 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
     }
   }
   shortOnes += "S ";
+  // A plot of short segments in rows, none upright or level, or each row
+  // begun by an upright segment and ended by a level one.
+  const auto wavyPlot = [](bool squareEnds) {
+    std::string plot;
+    char text[48];
+    for (int i = 0; i < 8000; ++i) {
+      const double x = 40 + 0.26 * (i % 2000), y = 700 - 150 * (i / 2000) + 40 * std::sin(i * 0.011) + 0.7 * std::sin(i * 1.3);
+      if (squareEnds && i % 2000 == 0) {
+        std::snprintf(text, sizeof text, "%.3f %.3f m ", x, y + 12);
+        plot += text;
+      }
+      std::snprintf(text, sizeof text, "%.3f %.3f %s ", x, y, i % 2000 == 0 && !squareEnds ? "m" : "l");
+      plot += text;
+      if (squareEnds && i % 2000 == 1999) {
+        std::snprintf(text, sizeof text, "%.3f %.3f l ", x + 9, y);
+        plot += text;
+      }
+    }
+    return plot + "S ";
+  };
+  const std::string wavy = wavyPlot(false);
+  // A path begun by a segment from `start`, and ended by one to `end`.
+  const auto withEnds = [](std::string path, const std::string &start, const std::string &end) {
+    path.replace(path.find(" m "), 3, " l ");
+    path.replace(path.rfind("S "), 2, end + " S ");
+    return start + " " + path;
+  };
   const struct {
     const char *name;
     bool grey;
@@ -603,6 +630,13 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
       {"curves, hairline", true, "0 G 0 w " + Curves(16, 1200)},
       {"dashed", false, "0.1 0.2 0.7 RG 2 w [6 3] 0 d " + Polyline(10, 6000)},
       {"round caps", false, "0.1 0.2 0.7 RG 4 w 1 J 2 j " + Polyline(11, 6000)},
+      {"round caps and joins", false, "0.1 0.2 0.7 RG 4 w 1 J 1 j " + Polyline(17, 6000)},
+      {"round caps and joins, a wavy plot", false, "0.1 0.2 0.7 RG 3 w 1 J 1 j " + wavy},
+      {"round caps and joins, upright and level ends", true, "0.2 G 2.2 w 1 J 1 j " + wavyPlot(true)},
+      {"round caps and joins, short subpaths", true, "0.4 G 1.5 w 1 J 1 j " + shortOnes},
+      {"round caps and joins, curves", false, "0.6 0.1 0.3 RG 3 w 1 J 1 j " + Curves(18, 1200)},
+      {"square caps, long ends", false,
+       "0.2 0.5 0.2 RG 2 w 2 J 0 j " + withEnds(Polyline(19, 6000), "30 30 m", "563 790 l")},
       {"translucent", false, "/Half gs 0.1 0.2 0.7 RG 3 w " + Polyline(12, 6000)},
   };
   for (const auto &c : kCases) {

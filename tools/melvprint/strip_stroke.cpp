@@ -13,6 +13,9 @@
 // about a point of no length), and each piece has a segment neither upright nor
 // level on the device: stroke adjustment moves no point of an outline with
 // such a segment, so it moves none of the whole path's nor any piece's.
+// Round and square caps are drawn apart from the butt-capped pieces, each
+// end's cap stroked from the middle of its segment, where the cap that
+// stroke makes at the middle lies within the whole stroke (EndsTakeCaps).
 // Any other stroke is the renderer's, whole.
 //
 // A stroke of one straight segment (a rule, a tick, a hatch line), butt or
@@ -35,6 +38,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "page_guard.hpp"
@@ -136,6 +140,41 @@ bool Slanted(const Polyline &line, int i, const double *matrix) {
   const double dx = line.x(i + 1) - line.x(i), dy = line.y(i + 1) - line.y(i);
   const double deviceX = matrix[0] * dx + matrix[2] * dy, deviceY = matrix[1] * dx + matrix[3] * dy;
   return std::fabs(deviceX) > 1e-6 && std::fabs(deviceY) > 1e-6;
+}
+
+// Whether a subpath's ends can take their caps apart from its pieces (the
+// pieces butt-capped, each end's cap stroked on its own from the middle of
+// its segment): its first and last segments have a length, and the cap
+// drawn at the middle lies within the whole stroke: the segment is at
+// least as long as the stroke is wide, or, for round caps, the joins are
+// round (the stroke then holds a disk of its width about every point of
+// the path).
+bool EndsTakeCaps(const Polyline &line, double width, int cap, int join) {
+  const int n = line.size();
+  for (const int i : {0, n - 2}) {
+    if (!HasLength(line, i)) return false;
+    const bool longEnough = splashDist(line.x(i), line.y(i), line.x(i + 1), line.y(i + 1)) >= width;
+    if (!longEnough && !(cap == splashLineCapRound && join == splashLineJoinRound)) return false;
+  }
+  return true;
+}
+
+// Strokes a subpath's two end caps, each from the middle of its end
+// segment to the end: the cap at the middle falls within the stroke
+// (EndsTakeCaps), the one at the end is the whole stroke's. The whole
+// path has a slanted segment, so stroke adjustment moved none of its
+// points; nor does it move these.
+void StrokeEndCaps(Splash &renderer, const Polyline &line) {
+  const int n = line.size();
+  const bool adjust = renderer.getStrokeAdjust();
+  renderer.setStrokeAdjust(false);
+  for (const auto &[end, other] : {std::pair{0, 1}, std::pair{n - 1, n - 2}}) {
+    SplashPath cap;
+    cap.moveTo(line.x(end), line.y(end));
+    cap.lineTo(0.5 * (line.x(end) + line.x(other)), 0.5 * (line.y(end) + line.y(other)));
+    renderer.stroke(&cap);
+  }
+  renderer.setStrokeAdjust(adjust);
 }
 
 // Where a path may be stroked in pieces: open subpaths of two or more
@@ -412,12 +451,18 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   double phase = 0;
   if (!plain_paint(state, true) || !state->getLineDash(&phase).empty()) return false;
   Splash *renderer = getSplash();
-  if (renderer->getStrokeAlpha() != 1 || renderer->getLineCap() != splashLineCapButt) return false;
+  if (renderer->getStrokeAlpha() != 1) return false;
 
   const double *matrix = renderer->getMatrix();
   std::vector<Polyline> lines;
   lines.reserve(size_t(path->getNumSubpaths()));
   for (int s = 0; s < path->getNumSubpaths(); ++s) lines.emplace_back(*path->getSubpath(s), matrix, renderer->getFlatness());
+  // Round or square caps: the pieces are butt-capped, the ends capped
+  // apart, where that gives the same stroke.
+  const int cap = renderer->getLineCap();
+  if (cap != splashLineCapButt)
+    for (const Polyline &line : lines)
+      if (!EndsTakeCaps(line, renderer->getLineWidth(), cap, renderer->getLineJoin())) return false;
   Place lastSlanted;
   for (int s = int(lines.size()) - 1; s >= 0 && lastSlanted.subpath < 0; --s)
     for (int i = lines[size_t(s)].size() - 2; i >= 0; --i)
@@ -429,8 +474,15 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   // segments alone: such a path is stroked whole.
   if (lastSlanted.subpath < 0) return false;
   Pieces pieces(*renderer, matrix, lastSlanted);
+  renderer->setLineCap(splashLineCapButt);
   for (int s = 0; s < int(lines.size()); ++s) pieces.add(lines[size_t(s)], s);
   pieces.stroke();
+  renderer->setLineCap(cap);
+  if (cap == splashLineCapButt) return true;
+  for (const Polyline &line : lines) {
+    if (pieces.stopped()) break;
+    StrokeEndCaps(*renderer, line);
+  }
   return true;
 }
 

@@ -5,33 +5,17 @@
 // shows exactly the operators it is about.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "melv/pdf_file.hpp"
 
 namespace melv::test {
 
 inline constexpr const char *kA4MediaBox = "0 0 595.276 841.89";
 
 // A PDF file of the objects given, numbered from 1, the first the catalog.
-inline std::string PdfFile(const std::vector<std::string> &objects) {
-  std::string pdf = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
+inline std::string PdfFile(const std::vector<std::string> &objects) { return pdf_file(objects); }
 
 inline std::string MiniPdf(const std::string &content, const std::string &resources = "",
                            const std::vector<std::string> &more = {}, const std::string &mediaBox = kA4MediaBox,

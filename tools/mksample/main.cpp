@@ -4,8 +4,8 @@
 // 10-point running text a page) that the speed benchmark prints, or with
 // --image-page one A4 page of the sample's image enlarged to 3333 x 2500
 // dots at 600 dpi, or with --speed-page KIND one of the speed benchmark's
-// pages (speed_pages.hpp). The dates are fixed, so two builds give the same
-// bytes.
+// pages (speed_pages.hpp; a few written without cairo). The dates are
+// fixed, so two builds give the same bytes.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -14,6 +14,7 @@
 #include <iterator>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,13 @@ constexpr melv::tool::Tool kTool{
     "a gradient and a raster image.\n"
     "      --text-pages N  a text document of N pages instead (1 to 1000)\n"
     "      --image-page    one page of the raster image, 141 x 106 mm, instead\n"
-    "      --speed-page KIND  a page the speed benchmark prints instead, of a KIND:\n"
+    "      --speed-page KIND  pages the speed benchmark prints instead, of a KIND:\n"
     "                     line-plot-1m, line-plot-3m, scatter, photo, photo-jpeg,\n"
-    "                     grey-photo, watermark or grey-strokes (three pages)\n"
+    "                     grey-photo, watermark, grey-strokes (three pages),\n"
+    "                     translucent-boxes, grey-boxes (two pages each),\n"
+    "                     segments-ps, curve-path, turned-picture,\n"
+    "                     mirrored-picture, dashed-a3 (A3), cmyk-jpeg, round-plot\n"
+    "                     or mixed-photos (ten pages of four sizes)\n"
     "An OUT.pdf of - is the standard output.\n"
     "Exit: 0 written, 2 usage error, 3 the file cannot be written.\n"};
 
@@ -214,6 +219,18 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+// The document written whole: exit 0, else 3 with the system's reason.
+// Writes the document to `out`, or to the standard output for "-" (whose
+// failures are said by run_main, as every tool's).
+int WriteDocument(const std::string &out, const std::string &document) {
+  if (out == "-") {
+    std::cout.write(document.data(), static_cast<std::streamsize>(document.size()));
+    return melv::tool::kExitDone;
+  }
+  return melv::tool::write_output(kTool, std::cerr, out, document) ? melv::tool::kExitDone
+                                                                   : melv::tool::kExitFileError;
+}
+
 int run_tool(int argc, char **argv) {
   melv::tool::Arguments args;
   if (const auto done = melv::tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
@@ -229,6 +246,8 @@ int run_tool(int argc, char **argv) {
   if (int(imagePage) + int(textPages > 0) + int(speedPage != nullptr) > 1)
     return melv::tool::usage_error(kTool, std::cerr, "give one of --text-pages, --image-page and --speed-page");
   const std::string &out = args.operands.front();
+  if (speedPage != nullptr)
+    if (const std::optional<std::string> written = WrittenSpeedPages(*speedPage)) return WriteDocument(out, *written);
   std::string document;
   cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Kestro MELV sample");
@@ -266,13 +285,7 @@ int run_tool(int argc, char **argv) {
               << cairo_status_to_string(status) << "\n";
     return melv::tool::kExitFileError;
   }
-  // The standard output's failures are said by run_main, as every tool's.
-  if (out == "-") {
-    std::cout.write(document.data(), static_cast<std::streamsize>(document.size()));
-    return melv::tool::kExitDone;
-  }
-  return melv::tool::write_output(kTool, std::cerr, out, document) ? melv::tool::kExitDone
-                                                                   : melv::tool::kExitFileError;
+  return WriteDocument(out, document);
 }
 
 }  // namespace

@@ -1,30 +1,36 @@
 // The speed benchmark's pages (see speed_pages.hpp).
 #include "speed_pages.hpp"
 
-#include <jpeglib.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
-#include "sample_layout.hpp"
+#include "photo.hpp"
 
 namespace melv::sample {
 
 const char *const kSpeedPageNames =
-    "line-plot-1m   one stroked path of 1,000,000 points\n"
-    "line-plot-3m   the same of 3,000,000 points\n"
-    "scatter        300,000 small squares, each filled on its own\n"
-    "photo          a full-page RGB photo of 2480 x 3508 pixels\n"
-    "photo-jpeg     the same photo as a JPEG\n"
-    "grey-photo     the photo in grey\n"
-    "watermark      a page of text under a 30 % red mark\n"
-    "grey-strokes   three pages of 60,000 grey strokes each\n";
+    "line-plot-1m       one stroked path of 1,000,000 points\n"
+    "line-plot-3m       the same of 3,000,000 points\n"
+    "scatter            300,000 small squares, each filled on its own\n"
+    "photo              a full-page RGB photo of 2480 x 3508 pixels\n"
+    "photo-jpeg         the same photo as a JPEG\n"
+    "grey-photo         the photo in grey\n"
+    "watermark          a page of text under a 30 % red mark\n"
+    "grey-strokes       three pages of 60,000 grey strokes each\n"
+    "translucent-boxes  two pages of 3,000 translucent colour boxes each\n"
+    "grey-boxes         two pages of 6,000 grey boxes each, as tables and charts shade\n"
+    "segments-ps        a plot of 40,000 segments, each stroked on its own as PostScript\n"
+    "                   programs write them\n"
+    "curve-path         one stroked path of 3,000 curves wandering over the page\n"
+    "turned-picture     a 4 x 4 picture turned 30 degrees, drawn twice\n"
+    "mirrored-picture   a photo of 750 x 1000 pixels mirrored left to right\n"
+    "dashed-a3          an A3 drawing of 200,000 dashed 0.25-pt segments, four colours\n"
+    "cmyk-jpeg          a CMYK JPEG of 3000 x 4200 pixels over the page\n"
+    "round-plot         a plot of 700,000 points with round caps and joins\n"
+    "mixed-photos       ten pages of photos on A4, A3, Letter and landscape A4\n";
 
 namespace {
 
@@ -32,16 +38,7 @@ constexpr double kMm = kPointsPerMm;
 // A4 at 300 pixels an inch.
 constexpr int kPhotoWidth = 2480, kPhotoHeight = 3508;
 
-// A fixed sequence of numbers in [0, 1).
-struct Sequence {
-  uint32_t state;
-  double next() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  }
-};
-
-void LinePlot(cairo_t *cr, int points) {
+void LinePlot(cairo_t *cr, int points, bool round = false) {
   Sequence random{7};
   const double left = 20 * kMm, width = 170 * kMm, middle = 150 * kMm, reach = 60 * kMm;
   double walk = 0;
@@ -54,6 +51,10 @@ void LinePlot(cairo_t *cr, int points) {
   }
   cairo_set_source_rgb(cr, 0.1, 0.2, 0.7);
   cairo_set_line_width(cr, 0.6);
+  if (round) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  }
   cairo_stroke(cr);
 }
 
@@ -70,55 +71,10 @@ void Scatter(cairo_t *cr) {
   }
 }
 
-// A photo's pixels: smooth shapes of light and colour with grain.
-std::vector<uint8_t> PhotoPixels(bool grey) {
-  std::vector<uint8_t> rgb(size_t(kPhotoWidth) * kPhotoHeight * 3);
-  Sequence grain{3};
-  for (int y = 0; y < kPhotoHeight; ++y)
-    for (int x = 0; x < kPhotoWidth; ++x) {
-      const double u = double(x) / kPhotoWidth, v = double(y) / kPhotoHeight;
-      const double light = 0.5 + 0.25 * std::sin(u * 9 + v * 4) + 0.2 * std::cos(v * 13 - u * 3);
-      const double noise = (grain.next() - 0.5) * 0.08;
-      double c[3] = {light + 0.2 * std::sin(v * 7), light * (0.7 + 0.3 * u), light * (1.1 - v * 0.6)};
-      uint8_t *p = &rgb[(size_t(y) * kPhotoWidth + size_t(x)) * 3];
-      for (int k = 0; k < 3; ++k) {
-        const double level = std::clamp((grey ? light : c[k]) + noise, 0.0, 1.0);
-        p[k] = uint8_t(std::lround(level * 255));
-      }
-    }
-  return rgb;
-}
-
-std::vector<uint8_t> Jpeg(const std::vector<uint8_t> &rgb) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char *out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = kPhotoWidth;
-  info.image_height = kPhotoHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    auto *row = const_cast<uint8_t *>(&rgb[size_t(info.next_scanline) * kPhotoWidth * 3]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> jpeg(out, out + size);
-  std::free(out);
-  return jpeg;
-}
-
 void FreeBytes(void *bytes) { delete static_cast<std::vector<uint8_t> *>(bytes); }
 
 void Photo(cairo_t *cr, bool grey, bool jpeg) {
-  const std::vector<uint8_t> rgb = PhotoPixels(grey);
+  const std::vector<uint8_t> rgb = PhotoPixels(kPhotoWidth, kPhotoHeight, grey ? PhotoInk::kGreyRgb : PhotoInk::kRgb);
   cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPhotoWidth, kPhotoHeight);
   cairo_surface_flush(image);
   unsigned char *data = cairo_image_surface_get_data(image);
@@ -132,7 +88,7 @@ void Photo(cairo_t *cr, bool grey, bool jpeg) {
   }
   cairo_surface_mark_dirty(image);
   if (jpeg) {
-    auto *bytes = new std::vector<uint8_t>(Jpeg(rgb));
+    auto *bytes = new std::vector<uint8_t>(Jpeg(rgb, kPhotoWidth, kPhotoHeight, PhotoInk::kRgb));
     cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG, bytes->data(), bytes->size(), FreeBytes, bytes);
   }
   cairo_save(cr);
@@ -182,22 +138,108 @@ void GreyStrokes(cairo_t *cr, int page) {
   }
 }
 
+// Small boxes of four opacities in six colours, as a scatter plot's marks,
+// each filled on its own.
+void TranslucentBoxes(cairo_t *cr, int page) {
+  Sequence random{uint32_t(200 + page)};
+  static constexpr double kColours[][3] = {{0.9, 0.1, 0.1}, {0.1, 0.6, 0.2}, {0.1, 0.3, 0.9},
+                                           {0.95, 0.7, 0.1}, {0.6, 0.2, 0.7}, {0.1, 0.7, 0.8}};
+  static constexpr double kOpacities[] = {0.25, 0.4, 0.55, 0.7};
+  for (int i = 0; i < 3000; ++i) {
+    const double *colour = kColours[size_t(random.next() * std::size(kColours))];
+    const double opacity = kOpacities[size_t(random.next() * std::size(kOpacities))];
+    cairo_set_source_rgba(cr, colour[0], colour[1], colour[2], opacity);
+    const double width = (1 + 3 * random.next()) * kMm, height = (1 + 3 * random.next()) * kMm;
+    cairo_rectangle(cr, (10 + 190 * random.next()) * kMm - width / 2, (10 + 277 * random.next()) * kMm - height / 2,
+                    width, height);
+    cairo_fill(cr);
+  }
+}
+
+// Page 1 four tables of 60 rows of 25 cells, each cell shaded by its
+// value; page 2 twelve charts of 500 bars each in greys.
+void GreyBoxes(cairo_t *cr, int page) {
+  Sequence random{uint32_t(300 + page)};
+  for (int block = 0; block < (page == 1 ? 4 : 12); ++block) {
+    const double left = (15 + 92 * (block % 2)) * kMm;
+    if (page == 1) {
+      const double top = (15 + 136 * (block / 2)) * kMm;
+      for (int row = 0; row < 60; ++row)
+        for (int column = 0; column < 25; ++column) {
+          const double value = 0.5 + 0.3 * std::sin(row * 0.1 + column * 0.7 + block) + 0.2 * random.next();
+          const double level = 0.55 + 0.4 * std::floor(value * 8) / 8;
+          cairo_set_source_rgb(cr, level, level, level);
+          cairo_rectangle(cr, left + 3.5 * column * kMm, top + 2.2 * row * kMm, 3.3 * kMm, 2 * kMm);
+          cairo_fill(cr);
+        }
+      continue;
+    }
+    const double base = (55 + 45 * (block / 2)) * kMm;
+    for (int bar = 0; bar < 500; ++bar) {
+      const double level = 0.3 + 0.1 * ((bar + block) % 6);
+      const double tall = (5 + 30 * random.next() * (0.6 + 0.4 * std::sin(bar * 0.02 + block))) * kMm;
+      cairo_set_source_rgb(cr, level, level, level);
+      cairo_rectangle(cr, left + 0.175 * bar * kMm, base - tall, 0.15 * kMm, tall);
+      cairo_fill(cr);
+    }
+  }
+}
+
+// One path of curves that wander about the page, each a few centimetres
+// long, crossing one another as a traced outline does.
+void CurvePath(cairo_t *cr) {
+  Sequence random{23};
+  double x = 105 * kMm, y = 148.5 * kMm, heading = 0;
+  cairo_move_to(cr, x, y);
+  for (int i = 0; i < 3000; ++i) {
+    heading += (random.next() - 0.5) * 3;
+    const double reach = (10 + 20 * random.next()) * kMm;
+    // Turned back towards the middle near the page's edges.
+    double nextX = x + reach * std::cos(heading), nextY = y + reach * std::sin(heading);
+    if (nextX < 15 * kMm || nextX > 195 * kMm || nextY < 15 * kMm || nextY > 282 * kMm) {
+      heading = std::atan2(148.5 * kMm - y, 105 * kMm - x);
+      nextX = x + reach * std::cos(heading), nextY = y + reach * std::sin(heading);
+    }
+    const double bend = (random.next() - 0.5) * reach;
+    cairo_curve_to(cr, x + reach / 3 * std::cos(heading) - bend * std::sin(heading),
+                   y + reach / 3 * std::sin(heading) + bend * std::cos(heading),
+                   nextX - reach / 3 * std::cos(heading) + bend * std::sin(heading),
+                   nextY - reach / 3 * std::sin(heading) - bend * std::cos(heading), nextX, nextY);
+    x = nextX, y = nextY;
+  }
+  cairo_set_source_rgb(cr, 0.2, 0.1, 0.5);
+  cairo_set_line_width(cr, 0.5);
+  cairo_stroke(cr);
+}
+
 }  // namespace
 
 bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
+  // The kinds of more than one page, each page drawn by the page's number.
+  struct Paged {
+    const char *name;
+    void (*draw)(cairo_t *, int page);
+    int pages;
+  };
+  static constexpr Paged kPaged[] = {{"grey-strokes", GreyStrokes, 3},
+                                     {"translucent-boxes", TranslucentBoxes, 2},
+                                     {"grey-boxes", GreyBoxes, 2}};
+  for (const Paged &kind : kPaged) {
+    if (name != kind.name) continue;
+    for (int page = 1; page <= kind.pages; ++page) {
+      kind.draw(cr, page);
+      cairo_show_page(cr);
+    }
+    return true;
+  }
   if (name == "line-plot-1m" || name == "line-plot-3m") LinePlot(cr, name == "line-plot-1m" ? 1000000 : 3000000);
+  else if (name == "round-plot") LinePlot(cr, 700000, true);
   else if (name == "scatter") Scatter(cr);
   else if (name == "photo" || name == "photo-jpeg" || name == "grey-photo")
     Photo(cr, name == "grey-photo", name == "photo-jpeg");
   else if (name == "watermark") Watermark(cr);
-  else if (name == "grey-strokes") {
-    for (int page = 1; page <= 3; ++page) {
-      GreyStrokes(cr, page);
-      if (page < 3) cairo_show_page(cr);
-    }
-  } else {
-    return false;
-  }
+  else if (name == "curve-path") CurvePath(cr);
+  else return false;
   cairo_show_page(cr);
   return true;
 }

@@ -1,0 +1,151 @@
+// The speed pages written object by object (see speed_pages.hpp): each
+// shows the operators and images as a program other than cairo writes
+// them, where cairo would repeat, join or re-encode them.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf_writer.hpp"
+#include "photo.hpp"
+#include "speed_pages.hpp"
+
+namespace melv::sample {
+
+namespace {
+
+// The resources of a page that draws `image` as /Im.
+std::string ImageResources(int image) { return "/XObject << /Im " + Ref(image) + " >>"; }
+
+// A coordinate in whole tenths of a point, as a plotting program's
+// PostScript reaches PDF.
+std::string Tenths(double value) { return std::to_string(std::lround(value)); }
+
+// Four panels of a measured signal, each of 10,000 segments stroked one by
+// one ("x y m x y l S"), in tenths of a point as a PostScript program's
+// output comes.
+std::string SegmentsPs() {
+  PdfWriter pdf;
+  constexpr int kPanels = 4, kSegments = 10000;
+  const double left = 600, width = 4800, height = 1600;
+  static constexpr const char *kColours[kPanels] = {"0 0 0.8 RG", "0.8 0 0 RG", "0 0.5 0 RG", "0 0 0 RG"};
+  std::string content = "0.1 0 0 0.1 0 0 cm\n4 w 0 J 0 j\n";
+  Sequence random{17};
+  for (int panel = 0; panel < kPanels; ++panel) {
+    const double bottom = 700 + panel * 1900, middle = bottom + height / 2;
+    content += "0 G 6 w " + Tenths(left) + " " + Tenths(bottom) + " " + Tenths(width) + " " + Tenths(height) +
+               " re S 4 w\n" + kColours[panel] + "\n";
+    double walk = 0, x = left, y = middle;
+    for (int i = 1; i <= kSegments; ++i) {
+      const double t = double(i) / kSegments;
+      walk = 0.99 * walk + (random.next() - 0.5) * 0.3;
+      const double nextX = left + width * t;
+      const double nextY = middle + height * 0.45 *
+                                        (0.5 * std::sin(t * (20 + 9 * panel)) + 0.3 * std::sin(t * 400) + 0.2 * walk);
+      content += Tenths(x) + " " + Tenths(y) + " m " + Tenths(nextX) + " " + Tenths(nextY) + " l S\n";
+      x = nextX, y = nextY;
+    }
+  }
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
+// An A3 drawing of four layers, each of 50,000 dashed segments of 0.25
+// points in its colour and dashes, most across or down the sheet as a
+// drawing's are; the dashes set once a layer, as drawing programs write
+// them.
+std::string DashedA3() {
+  PdfWriter pdf;
+  Sequence random{29};
+  static constexpr const char *kLayers[] = {"0 G [3 1.5] 0 d", "0.8 0 0 RG [1.5 1.5] 0 d",
+                                            "0 0.5 0 RG [6 1.5 1.5 1.5] 0 d", "0 0.2 0.8 RG [4 2 1 2] 0 d"};
+  std::string content = "0.25 w 0 J 0 j\n";
+  const double mm = kPointsPerMm;
+  for (const char *layer : kLayers) {
+    content += std::string(layer) + "\n";
+    for (int i = 0; i < 50000; ++i) {
+      const double x = (10 + 277 * random.next()) * mm, y = (10 + 400 * random.next()) * mm;
+      const double length = (1 + 5 * random.next()) * mm, way = random.next();
+      const double angle = way < 0.45 ? 0 : way < 0.9 ? M_PI / 2 : way * 2 * M_PI;
+      content += Number(x) + " " + Number(y) + " m " + Number(x + length * std::cos(angle)) + " " +
+                 Number(y + length * std::sin(angle)) + " l S\n";
+    }
+  }
+  pdf.AddPage(kA3.width, kA3.height, content, "");
+  return pdf.Finish();
+}
+
+// A picture's matrix: its unit square turned by `degrees` about its middle,
+// `side` points a side, the middle on (x, y).
+std::string Turned(double degrees, double side, double x, double y) {
+  const double c = std::cos(degrees * M_PI / 180) * side, s = std::sin(degrees * M_PI / 180) * side;
+  return Number(c) + " " + Number(s) + " " + Number(-s) + " " + Number(c) + " " + Number(x - (c - s) / 2) + " " +
+         Number(y - (s + c) / 2) + " cm";
+}
+
+// A 4 x 4 picture turned 30 degrees over most of the page, drawn twice.
+std::string TurnedPicture() {
+  PdfWriter pdf;
+  std::string pixels;
+  for (int i = 0; i < 16; ++i)
+    pixels += {char(40 + 13 * i), char(200 - 9 * i), char((i % 5) * 60)};
+  const int image = AddImage(pdf, 4, 4, "DeviceRGB", nullptr, pixels);
+  const std::string draw = "q " + Turned(30, 480, kA4.width / 2, kA4.height / 2) + " /Im Do Q\n";
+  pdf.AddPage(kA4.width, kA4.height, draw + draw, ImageResources(image));
+  return pdf.Finish();
+}
+
+// A photo of 750 x 1000 pixels (under a megapixel) mirrored left to right
+// over most of the page.
+std::string MirroredPicture() {
+  PdfWriter pdf;
+  const int image = AddImage(pdf, 750, 1000, "DeviceRGB", "FlateDecode",
+                             PdfWriter::Deflated(Bytes(PhotoPixels(750, 1000, PhotoInk::kRgb))));
+  pdf.AddPage(kA4.width, kA4.height, "q -450 0 0 600 500 100 cm /Im Do Q\n", ImageResources(image));
+  return pdf.Finish();
+}
+
+// One page of `size` covered by a photo of `width` x `height` pixels, as a
+// JPEG.
+void PhotoPage(PdfWriter &pdf, PageSize size, int width, int height, PhotoInk ink, uint32_t seed) {
+  const std::vector<uint8_t> jpeg = Jpeg(PhotoPixels(width, height, ink, seed), width, height, ink);
+  const int image = AddImage(pdf, width, height, ink == PhotoInk::kCmyk ? "DeviceCMYK" : "DeviceRGB", "DCTDecode",
+                             Bytes(jpeg));
+  pdf.AddPage(size.width, size.height,
+              "q " + Number(size.width) + " 0 0 " + Number(size.height) + " 0 0 cm /Im Do Q\n", ImageResources(image));
+}
+
+// A CMYK JPEG of 3000 x 4200 pixels over an A4 page.
+std::string CmykJpeg() {
+  PdfWriter pdf;
+  PhotoPage(pdf, kA4, 3000, 4200, PhotoInk::kCmyk, 3);
+  return pdf.Finish();
+}
+
+// Ten pages of photos at 300 pixels an inch on A4, A3, Letter and A4 turned
+// to landscape in turn: a job whose heavy pages take bitmaps of every
+// shape.
+std::string MixedPhotos() {
+  PdfWriter pdf;
+  const PageSize shapes[] = {kA4, kA3, kLetter, kA4Landscape};
+  for (int page = 0; page < 10; ++page) {
+    const PageSize size = shapes[page % 4];
+    PhotoPage(pdf, size, int(std::lround(size.width / 72 * 300)), int(std::lround(size.height / 72 * 300)),
+              PhotoInk::kRgb, uint32_t(50 + page));
+  }
+  return pdf.Finish();
+}
+
+}  // namespace
+
+std::optional<std::string> WrittenSpeedPages(const std::string &name) {
+  if (name == "segments-ps") return SegmentsPs();
+  if (name == "turned-picture") return TurnedPicture();
+  if (name == "mirrored-picture") return MirroredPicture();
+  if (name == "dashed-a3") return DashedA3();
+  if (name == "cmyk-jpeg") return CmykJpeg();
+  if (name == "mixed-photos") return MixedPhotos();
+  return std::nullopt;
+}
+
+}  // namespace melv::sample

@@ -104,4 +104,4 @@ melv_compile_alone(melvexc_internal
   src/code64/exclude/status/records_user_macro.cpp
   src/code64/exclude/status/records_watermark.cpp)
 melv_compile_alone(melvprint_lib
-  tools/melvprint/vector_target.cpp)
+  tools/melvprint/vector/vector_target.cpp)

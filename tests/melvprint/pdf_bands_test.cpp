@@ -261,9 +261,11 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
   }
 }
 
-// A heavy page (content streams of 256 KiB and more, or a megapixel of
-// images of its own or of a form's) is read and drawn once where its bitmap
-// fits the renderer's budget, in every kind, its bands all handed from
+// A heavy page (content streams of 256 KiB and more, or less that would
+// cost more to read again for each small strip than a larger bitmap's
+// memory, or a megapixel of images of its own or of a form's) is read and
+// drawn once where its bitmap fits the renderer's budget, in every kind,
+// its bands all handed from
 // that drawing; at 1200 dpi a colour page, four times the budget, is drawn
 // in four strips. A light page is drawn in small strips, which cost less
 // than a page's bitmap.
@@ -280,6 +282,10 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 5 0 R >> "
                            ">> /Length 6 >>\nstream\n/Im Do\nendstream";
   const std::string red = " 1 0 0 rg 300 300 100 100 re f";
+  std::string strokes = "0.2 0.4 0.8 RG 0.5 w ";
+  for (int i = 0; strokes.size() < 150000; ++i)
+    strokes += std::to_string(40 + i % 500) + " " + std::to_string(60 + i / 500 * 7) + " m " +
+               std::to_string(45 + i % 500) + " " + std::to_string(64 + i / 500 * 7) + " l S ";
   const struct {
     const char *name;
     std::string content;
@@ -299,6 +305,10 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
       {"a megapixel image in a form", text + "q 200 0 0 200 60 300 cm /Fm Do Q" + red, 600, BMF_1BPP, 1,
        "/XObject << /Fm 6 0 R >>", {image, form}},
       {"a light page in colour", text + red, 600, BMF_1BPP, 0},
+      // Read again for each of some 22 small strips, this page's strokes
+      // would cost more than its bitmap's fresh memory.
+      {"a page of 150 KB of strokes in colour", strokes, 600, BMF_1BPP, 1},
+      {"a page of 150 KB of strokes in colour at 1200 dpi", strokes, 1200, BMF_24BPP, 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,13 +83,30 @@ void Weigh(Dict *resources, bool forms, uint64_t &bytes, uint64_t &pixels) {
   }
 }
 
-// Whether a page's content streams, its own and its forms', or the images
-// it and its forms draw make it heavy (pdf_bands.hpp).
-bool HeavyContent(Page *page) {
-  if (page == nullptr) return false;
-  uint64_t bytes = StreamBytes(page->getContents()), pixels = 0;
-  if (bytes < kHeavyContentBytes) Weigh(page->getResourceDict(), true, bytes, pixels);
-  return bytes >= kHeavyContentBytes || pixels >= kHeavyImagePixels;
+// What a page weighs: the bytes of its content streams, its own and its
+// forms', and the pixels of the images it and its forms draw.
+struct PageWeight {
+  uint64_t contentBytes = 0, imagePixels = 0;
+};
+PageWeight WeighPage(Page *page) {
+  PageWeight weight;
+  if (page == nullptr) return weight;
+  weight.contentBytes = StreamBytes(page->getContents());
+  Weigh(page->getResourceDict(), true, weight.contentBytes, weight.imagePixels);
+  return weight;
+}
+
+// Whether a page of `weight` is drawn in large strips in a kind whose
+// bitmap of the whole page takes `pageBytes` (pdf_bands.hpp).
+bool Heavy(const PageWeight &weight, uint64_t pageBytes, uint64_t smallStrip, uint64_t largeStrip) {
+  if (weight.imagePixels >= kHeavyImagePixels || weight.contentBytes >= kHeavyContentBytes) return true;
+  const auto strips = [pageBytes](uint64_t strip) { return (pageBytes + strip - 1) / std::max<uint64_t>(strip, 1); };
+  const uint64_t small = strips(smallStrip), large = strips(largeStrip);
+  if (small <= large) return false;
+  const double readsSaved = double(small - large) * double(weight.contentBytes) * kReadSecondsPerByte;
+  const double freshMemory =
+      double(std::min(pageBytes, largeStrip) - std::min(pageBytes, smallStrip)) * kFreshMemorySecondsPerByte;
+  return readsSaved > freshMemory;
 }
 
 // Copies `count` pixels of a one-bit row from pixel `fromFirst` into
@@ -206,8 +223,10 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
-  // The page drawn in large strips: heavy, its states not overflowing.
-  int largePage = -1;
+  // The weight of the page `page` is, or was last; whether it is drawn in
+  // small strips all the same, its states overflowing in large ones.
+  PageWeight weight;
+  bool small = false;
   double resolution = 0;
   int turn = 0;
   LONG y = 0, width = 0, rows = 0;
@@ -322,7 +341,10 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   if (s.page == index && s.device != nullptr && (oneBitBand || s.device->kind() == StripKind::colour) &&
       s.resolution == resolution && s.turn == placement.turn && s.width == width && s.y <= y && y < s.y + s.rows)
     return true;
-  if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
+  if (s.page != index) {
+    s.weight = WeighPage(doc_->getPage(index + 1));
+    s.small = false;
+  }
   s.page = -1;
   s.device = nullptr;
   // A page is read for its kind before its first strip is drawn (the
@@ -335,11 +357,11 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
-    const bool large = s.largePage == index;
+    const uint64_t pageBytes = uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8;
+    const bool large = !s.small && Heavy(s.weight, pageBytes, smallStripBytes_, stripBytes_);
     // A bitmap larger than a small strip, and the scaled images drawn on
     // it, in room the job keeps in huge pages (job_memory.hpp).
-    if (large && uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8 > smallStripBytes_)
-      KeepPageMemory(size_t(2 * stripBytes_));
+    if (large && pageBytes > smallStripBytes_) KeepPageMemory(size_t(2 * stripBytes_));
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width, placement.height,
                     large ? stripBytes_ : smallStripBytes_, why,
                     kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
@@ -348,7 +370,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
       // in small strips, where they take a strip's.
       if (!large || smallStripBytes_ >= stripBytes_ || !ResumeAfterStates()) return false;
       why.clear();
-      s.largePage = -1;
+      s.small = true;
       continue;
     }
     s.device = &renderer.device;

@@ -82,13 +82,21 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool tu
 // bitmap is kept in huge pages (job_memory.hpp): fresh memory costs more
 // to fault in a page at a time than to draw on.
 inline constexpr uint64_t kStripBytes = uint64_t{160} << 20;
-// Content streams (the page's and its forms') of at least this many bytes
-// make a page heavy: drawn again for each of some 23 small strips, it
-// would cost more than a whole page's bitmap (139 MB for a colour page at
-// 600 dpi, cleared by the system at some 1 GB/s even in huge pages). A
-// lighter page is drawn in small strips, which stay in the heap: a page
-// of text under a translucent mark, or a small picture on a page, takes
-// some 30 MB rather than 160.
+// A page is heavy where reading it again for each small strip would cost
+// more than the large strips' fresh memory: its content streams (the
+// page's and its forms') read by the library at some kReadSecondsPerByte
+// (measured: some 45 ms for 200 KB of strokes), a bitmap's memory first
+// touched at some kFreshMemorySecondsPerByte (cleared by the system a page
+// at a time, even in huge pages). So a page of 200 KB of vector drawing in
+// colour at 600 dpi, read again by each of 22 strips for a second, is
+// drawn whole in a quarter of one (its 139 MB), while a page of text under
+// a translucent mark, or a small picture on a page, stays in small strips,
+// which stay in the heap: some 30 MB rather than 160. The kind of page
+// sets the bitmap's size (a one-bit page at 600 dpi fits a small strip
+// whole).
+inline constexpr double kReadSecondsPerByte = 0.3e-6;
+inline constexpr double kFreshMemorySecondsPerByte = 1.9e-9;
+// Content of at least this many bytes makes any page heavy.
 inline constexpr uint64_t kHeavyContentBytes = uint64_t{256} << 10;
 // So do images of this many pixels in all (the page's and its forms'):
 // decoded and scaled again for each strip, a megapixel costs about what

@@ -26,6 +26,12 @@
 
 namespace melv::print {
 
+// What a page weighs: the bytes of its content streams, its own and its
+// forms', and the pixels of the images it and its forms draw.
+struct PageWeight {
+  uint64_t contentBytes = 0, imagePixels = 0;
+};
+
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
@@ -83,11 +89,6 @@ void Weigh(Dict *resources, bool forms, uint64_t &bytes, uint64_t &pixels) {
   }
 }
 
-// What a page weighs: the bytes of its content streams, its own and its
-// forms', and the pixels of the images it and its forms draw.
-struct PageWeight {
-  uint64_t contentBytes = 0, imagePixels = 0;
-};
 PageWeight WeighPage(Page *page) {
   PageWeight weight;
   if (page == nullptr) return weight;

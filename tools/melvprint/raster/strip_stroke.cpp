@@ -191,9 +191,9 @@ bool LongPolylines(const GfxPath &path) {
 }
 
 // A place in a path: a subpath and a segment of it.
-struct Place {
+struct SegmentPlace {
   int subpath = -1, segment = -1;
-  bool operator<(const Place &other) const {
+  bool operator<(const SegmentPlace &other) const {
     return subpath != other.subpath ? subpath < other.subpath : segment < other.segment;
   }
 };
@@ -202,7 +202,7 @@ struct Place {
 // and the rest of the path still has a slanted segment.
 class Pieces {
  public:
-  Pieces(Splash &renderer, const double *matrix, Place lastSlanted)
+  Pieces(Splash &renderer, const double *matrix, SegmentPlace lastSlanted)
       : renderer_(renderer), matrix_(matrix), lastSlanted_(lastSlanted), piece_(std::make_unique<SplashPath>()) {}
 
   // Strokes subpath `s`, in pieces where it is long; nothing once the
@@ -216,7 +216,7 @@ class Pieces {
     // join at its far end as the whole path does.
     for (int e = first + kPiecePoints; e + 1 < n; ++e) {
       for (; scanned < e; ++scanned) slanted_ = slanted_ || Slanted(subpath, scanned, matrix_);
-      if (lastSlanted_ < Place{s, e - 1}) break;
+      if (lastSlanted_ < SegmentPlace{s, e - 1}) break;
       if (!slanted_ || !HasLength(subpath, e - 1)) continue;
       append(subpath, first, e);
       stroke();
@@ -270,7 +270,7 @@ class Pieces {
 
   Splash &renderer_;
   const double *matrix_;
-  Place lastSlanted_;
+  SegmentPlace lastSlanted_;
   std::unique_ptr<SplashPath> piece_;
   bool slanted_ = false;  // the piece so far has a slanted segment
   bool stopped_ = false;
@@ -463,11 +463,11 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   if (cap != splashLineCapButt)
     for (const Polyline &line : lines)
       if (!EndsTakeCaps(line, renderer->getLineWidth(), cap, renderer->getLineJoin())) return false;
-  Place lastSlanted;
+  SegmentPlace lastSlanted;
   for (int s = int(lines.size()) - 1; s >= 0 && lastSlanted.subpath < 0; --s)
     for (int i = lines[size_t(s)].size() - 2; i >= 0; --i)
       if (Slanted(lines[size_t(s)], i, matrix)) {
-        lastSlanted = Place{s, i};
+        lastSlanted = SegmentPlace{s, i};
         break;
       }
   // Stroke adjustment may move the points of a path of upright and level

@@ -33,6 +33,11 @@ void KeepPageMemory(std::size_t bytes);
 // are asked for, so it holds no more memory than in small ones.
 void AskForHugePagesNext(std::size_t bytes);
 
+// Whether the page about to be drawn has another shape than the one
+// before (its size or turn on the sheet): then what the heap holds free
+// goes back to the system before its first bitmap is made.
+void PageOfAnotherShape(bool another);
+
 // The drawing thread takes its blocks from the main heap, the one the
 // room above is kept in, rather than from a heap of its own. Called before
 // the thread starts.

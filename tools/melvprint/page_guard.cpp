@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interrupts.hpp"
+#include "out_of_memory.hpp"
 
 namespace melv::print {
 
@@ -128,6 +129,10 @@ bool PageStopped() {
   if (w.scopes == 0) return false;
   if (Interrupted()) {
     StopPage("interrupted");
+    return true;
+  }
+  if (MemoryRanOut()) {
+    StopPage(std::string(kNoMemory));
     return true;
   }
   if (const double now = ClockNow(CLOCK_MONOTONIC_COARSE); now >= w.nextLook) {

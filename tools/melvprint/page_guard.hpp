@@ -1,5 +1,6 @@
 // The page being drawn and what ends its drawing early: a signal
-// (interrupts.hpp), the page's processor time past its limit, the graphics
+// (interrupts.hpp), memory that ran out where the PDF library copes with it
+// (out_of_memory.hpp), the page's processor time past its limit, the graphics
 // states it keeps at once past their memory limit, objects nested beyond
 // what the renderer is let draw (nesting_check.hpp, and forms as they are
 // drawn), or an error the PDF library reports while it reads the page (a
@@ -50,8 +51,8 @@ class PageScope {
   bool began_;
 };
 
-// Whether the page being drawn is to stop: looks at signals, and every so
-// often at its processor time (which may stop it, or report progress).
+// Whether the page being drawn is to stop: looks at signals and at memory,
+// and every so often at its processor time (which may stop it, or report progress).
 // False when no page is being drawn.
 bool PageStopped();
 // Stops the page being drawn for `why` (a first reason stays).

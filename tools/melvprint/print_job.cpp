@@ -17,6 +17,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "job_memory.hpp"
 #include "page_bytes.hpp"
 #include "melv/parse_number.hpp"
+#include "out_of_memory.hpp"
 #include "page_guard.hpp"
 #include "pdf_bands.hpp"
 #include "plat/driver_host.h"
@@ -110,7 +112,8 @@ constexpr tool::Tool kTool{
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed\n"
     "or the reader left, 2 usage error, 3 the input, the printer or its files cannot\n"
     "be read, or the job or the output cannot be written (a full disk, a folder\n"
-    "other users can write).\n"};
+    "other users can write), or memory ran out (\"page N: memory ran out\"; an\n"
+    "address-space limit such as ulimit -v).\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -172,7 +175,13 @@ BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   }
   const double start = CpuSeconds();
   std::string why;
-  const bool done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
+  bool done = false;
+  // Thrown through the driver's frames, an exception would end the program.
+  try {
+    done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
+  } catch (const std::bad_alloc &) {
+    NoteMemoryRanOut();
+  }
   page->render += CpuSeconds() - start;
   ++page->bands;
   if (!done && page->failure.empty()) page->failure = why;
@@ -201,7 +210,16 @@ class Job {
   Job(const PrintRequest &request, RunFiles &files, std::ostream &out, std::ostream &err)
       : r_(request), out_(out), err_(err), output_(files.output), pictures_(files.pictures), root_(files.root) {}
   int go() {
-    const int code = run();
+    int code = tool::kExitFileError;
+    try {
+      code = run();
+    } catch (const std::bad_alloc &) {
+      // Outside a page (the document read, the check and pictures).
+      NoteMemoryRanOut();
+      if (host_ != nullptr) PlatHostClose(host_);
+      host_ = nullptr;
+      fail(std::string(kNoMemory));
+    }
     end_job();
     return code;
   }
@@ -291,6 +309,7 @@ class Job {
   std::string rootGiven_;           // empty: a temporary root
   const char *rootFrom_ = nullptr;  // the option or variable that named it
   Paper paper_;
+  std::pair<int, Placement> shapeOf_{-1, {}};  // the page drawn last
   bool spooled_ = false;
   DWORD job_ = 0;
   bool delivered_ = false;  // the job's bytes are under the output's name
@@ -345,6 +364,10 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     return false;
   }
   const Placement placement = PlacePage(w, h, paper_, turnPages_);
+  PageOfAnotherShape(index != shapeOf_.first && (placement.width != shapeOf_.second.width ||
+                                                 placement.height != shapeOf_.second.height ||
+                                                 placement.turn != shapeOf_.second.turn));
+  shapeOf_ = {index, placement};
   if (vector_) return print_vector_page(index, placement, times, failure);
   PageBands page;
   page.pdf = pdf_.get();
@@ -441,10 +464,19 @@ int Job::print_pages(const std::string &doc_name) {
   for (int number = first; number <= last; ++number) {
     PageTimes page;
     std::string failure = "interrupted";
-    if (Interrupted() || !print_page(number - 1, page, failure)) {
+    bool printed = false;
+    try {
+      printed = !Interrupted() && print_page(number - 1, page, failure);
+    } catch (const std::bad_alloc &) {
+      NoteMemoryRanOut();
+    }
+    if (!printed) {
       PlatHostAbortDoc(host_);
+      // Whatever else the page's drawing then met.
+      if (MemoryRanOut()) failure = kNoMemory;
       fail("page " + std::to_string(number) + ": " + failure);
-      return tool::file_error_words(page_error_).empty() ? tool::kExitFaults : tool::kExitFileError;
+      return MemoryRanOut() || !tool::file_error_words(page_error_).empty() ? tool::kExitFileError
+                                                                            : tool::kExitFaults;
     }
     bands_ += page.bands;
     render_ += page.render_seconds;

@@ -6,22 +6,32 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "interrupts.hpp"
+#include "out_of_memory.hpp"
 #include "page_guard.hpp"
+#include "tool_convention.hpp"
 
 namespace melv::print {
 
 namespace {
 
-// Room for poppler's recursion at the nesting limits, sanitizers' larger
-// frames included; only what is used is ever backed by memory.
-constexpr size_t kStackBytes = size_t{256} << 20;
+// Room for poppler's recursion at the nesting limits: pages of forms 64
+// deep, of Type 3 glyphs drawing glyphs as deep as the library lets them,
+// of tiling patterns 8 deep drawing those, of arrays 500 deep, of functions
+// at their limits took at most 0.3 MiB of stack, 1.3 MiB under the
+// sanitizers. A dozen times that: every byte counts against an
+// address-space limit (`ulimit -v`), used or not.
+constexpr size_t kStackBytes = size_t{16} << 20;
 constexpr auto kWatchStep = std::chrono::milliseconds(100);
 
 struct Drawing {
@@ -58,22 +68,70 @@ double ThreadClock(clockid_t clock) {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Ends the program for a page that does not come back: nothing of the
-// drawing thread's can be trusted or waited for any more, so no destructor
-// of its runs, but the run's files still go (`abandoned`).
-[[noreturn]] void EndNow(int page, const std::string &what, const std::function<void()> &abandoned) {
-  const std::string line = "melvprint: page " + std::to_string(page) + ": " + what + "\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+// Ends the program for a page that does not come back, or whose memory
+// ran out where the library gives up: nothing of the drawing thread's can
+// be trusted or waited for any more, so no destructor of its runs, but the
+// run's files still go (`abandoned`). The first to end it does; another
+// waits for the end.
+[[noreturn]] void EndNow(int page, std::string_view what, const std::function<void()> &abandoned, int code) {
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true))
+    for (;;) ::pause();
+  char line[512];
+  const int length = page != 0 ? std::snprintf(line, sizeof line, "melvprint: page %d: %.*s\n", page,
+                                               static_cast<int>(what.size()), what.data())
+                               : std::snprintf(line, sizeof line, "melvprint: %.*s\n", static_cast<int>(what.size()),
+                                               what.data());
+  if (length > 0) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
+  }
   if (abandoned) abandoned();
   const sigset_t interrupts = Interrupts();
   pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
   RaiseInterruptAgain();
-  _exit(1);
+  _exit(code);
 }
+
+// The run's clean-up, for the last resort below.
+const std::function<void()> *g_abandoned = nullptr;
+
+// The last resort where memory ran out: poppler's allocator aborts once it
+// has said so (out_of_memory.hpp), on the drawing thread, holding no lock
+// of the C library's. Any other abort is the program's own fault, which may
+// have come from within the C library's allocator: it ends as it did.
+extern "C" void Aborted(int) {
+  if (MemoryRanOut() && g_abandoned != nullptr)
+    EndNow(PageClockNow().page, kNoMemory, *g_abandoned, tool::kExitFileError);
+  // abort() raises the signal again with its default action.
+  std::signal(SIGABRT, SIG_DFL);
+}
+
+// The watch on memory and the last resort while a run draws.
+class LastResort {
+ public:
+  explicit LastResort(const std::function<void()> &abandoned) {
+    g_abandoned = &abandoned;
+    struct sigaction action {};
+    action.sa_handler = Aborted;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, &before_);
+  }
+  ~LastResort() {
+    sigaction(SIGABRT, &before_, nullptr);
+    g_abandoned = nullptr;
+  }
+  LastResort(const LastResort &) = delete;
+  LastResort &operator=(const LastResort &) = delete;
+
+ private:
+  MemoryWatch watch_;
+  struct sigaction before_ {};
+};
 
 }  // namespace
 
 int RunOnRenderThread(const std::function<int()> &work, const std::function<void()> &abandoned) {
+  const LastResort resort(abandoned);
   Drawing run;
   run.work = &work;
   pthread_attr_t attributes;
@@ -96,14 +154,16 @@ int RunOnRenderThread(const std::function<int()> &work, const std::function<void
     const PageClock page = PageClockNow();
     if (page.page == 0) continue;
     if (clocked && ThreadClock(clock) - page.started > limit + kLimitGraceSeconds)
-      EndNow(page.page, "more than " + std::to_string(static_cast<long long>(limit)) +
-                            " s of processor time, the limit of a page; its drawing did not stop",
-             abandoned);
+      EndNow(page.page,
+             "more than " + std::to_string(static_cast<long long>(limit)) +
+                 " s of processor time, the limit of a page; its drawing did not stop",
+             abandoned, tool::kExitFaults);
     if (!Interrupted()) continue;
     const auto now = std::chrono::steady_clock::now();
     if (!signalled) heard = now;
     signalled = true;
-    if (now - heard > std::chrono::duration<double>(kSignalGraceSeconds)) EndNow(page.page, "interrupted", abandoned);
+    if (now - heard > std::chrono::duration<double>(kSignalGraceSeconds))
+      EndNow(page.page, "interrupted", abandoned, tool::kExitFaults);
   }
   held.unlock();
   pthread_join(thread, nullptr);

@@ -1,0 +1,196 @@
+// A job whose memory runs out ends with exit 3 and one line naming the
+// page, never by a signal, and leaves nothing behind, however it ran out:
+// melvprint run as a program under address-space limits (prlimit, as a
+// user's `ulimit -v` gives), and the drawing thread's last resort where the
+// PDF library gives up on memory and aborts. Address-space limits do not
+// mix with the sanitizers, which reserve terabytes of it: under them the
+// limits' test skips, and the optimised build runs it (label
+// optimised_build).
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "hostile_pdfs.hpp"
+#include "mini_pdf.hpp"
+#include "page_guard.hpp"
+#include "print_support.hpp"
+#include "render_thread.hpp"
+
+namespace melv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A page of fifty lines of text.
+std::string TextPage() {
+  std::string text = "BT /F1 11 Tf 14 TL 60 780 Td\n";
+  for (int line = 0; line < 50; ++line) text += "(A line of the page's text, long enough to fill it.) '\n";
+  return MiniPdf(text + "ET", "/Font << /F1 5 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// A colour picture of a megapixel over the page: drawn on a bitmap of the
+// whole page, 136 MB at 600 dpi.
+std::string PhotoPage() {
+  constexpr int kWidth = 1200, kHeight = 900;
+  std::string pixels;
+  pixels.reserve(size_t(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth * 3; ++x) pixels += static_cast<char>((x + y) & 0xFF);
+  return MiniPdf("q 555 0 0 802 20 20 cm /I Do Q", "/XObject << /I 5 0 R >>",
+                 {StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                                   std::to_string(kHeight) +
+                                   " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                               hostile::Deflated(pixels))});
+}
+
+// Every entry of a folder, hidden ones too (none when it is missing).
+std::vector<std::string> Entries(const fs::path &folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  write_file("text.pdf", TextPage());
+  write_file("photo.pdf", PhotoPage());
+  const fs::path temporary = root() / "tmp", out = root() / "out";
+  fs::create_directories(temporary);
+  enum Outcome { prints, runs_out, either };
+  const struct {
+    const char *pdf;
+    int megabytes;
+    std::vector<std::string> more;
+    Outcome outcome;
+  } cases[] = {
+      {"text.pdf", 300, {}, prints},
+      {"photo.pdf", 150, {}, runs_out},
+      {"photo.pdf", 150, {"--dpi", "1200"}, runs_out},
+      {"photo.pdf", 200, {}, either},
+      {"photo.pdf", 250, {"--grey"}, either},
+      {"photo.pdf", 300, {"--dpi", "1200"}, either},
+      {"photo.pdf", 150, {"--vector"}, either},
+      {"photo.pdf", 1000, {}, prints},
+  };
+  for (const auto &c : cases) {
+    const std::string limit = std::to_string(c.megabytes) + " MB";
+    SCOPED_TRACE(std::string(c.pdf) + " within " + limit);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // A temporary state root, made in TMPDIR.
+    std::vector<std::string> args = {"--as=" + std::to_string(c.megabytes) + "000000", "/usr/bin/env",
+                                     "-u", "MELVPLAT_ROOT", "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPRINT,
+                                     "--dpi", "600", "--out", (out / "job.melv").string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    args.push_back((root() / c.pdf).string());
+    const Finished run = run_program("/usr/bin/prlimit", args);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+    if (c.outcome != either) {
+      EXPECT_EQ(run.code(), c.outcome == prints ? 0 : 3) << run.err;
+    }
+    if (run.code() != 0) {
+      EXPECT_EQ(run.code(), 3) << run.err;
+      EXPECT_EQ(ToolMessages(run.err), std::vector<std::string>{"melvprint: page 1: memory ran out"}) << run.err;
+      EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+    } else {
+      EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
+    }
+    EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+}
+
+// How a drawing run in a process of its own ended, what it said, and
+// whether its file was removed.
+struct Ended {
+  int status = 0;
+  std::string err;
+  bool removed = false;
+};
+
+Ended RunInAChild(const std::function<int()> &work) {
+  const fs::path file = root() / "run-file";
+  write_file("run-file", "the run's");
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    const std::function<void()> abandoned = [&] { ::unlink(file.c_str()); };
+    ::_exit(print::RunOnRenderThread(work, abandoned));
+  }
+  ::close(pipe_fds[1]);
+  Ended ended;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) ended.err.append(chunk, size_t(got));
+  ::close(pipe_fds[0]);
+  ::waitpid(child, &ended.status, 0);
+  ended.removed = !fs::exists(file);
+  return ended;
+}
+
+// As poppler's allocator gives up (goo/gmem.h).
+[[noreturn]] void LibraryGivesUp() {
+  std::fputs("Out of memory\n", stderr);
+  std::abort();
+}
+
+TEST(MemoryRunsOut, WhereTheLibraryGivesUpTheRunEndsWithExit3AndItsFilesGo) {
+  const struct {
+    const char *name;
+    std::function<void()> drawing;
+    bool memory;  // else the program's own fault, which stays a crash
+  } cases[] = {
+      {"the PDF library's allocator aborts", [] { LibraryGivesUp(); }, true},
+      {"an exception of memory no catch reaches", [] { std::thread([] { throw std::bad_alloc(); }).join(); }, true},
+      {"an abort of another fault", [] { std::abort(); }, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended ended = RunInAChild([&] {
+      const print::PageScope page(7);
+      c.drawing();
+      return 0;
+    });
+    if (c.memory) {
+      EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status << "\n" << ended.err;
+      EXPECT_EQ(ended.err, "melvprint: page 7: memory ran out\n");
+      EXPECT_TRUE(ended.removed) << "the run's files go";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGABRT) << ended.status << "\n" << ended.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -306,6 +306,28 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
   }
 }
 
+// A picture or a mask over the whole page drawn in one strip, as a heavy
+// page is: laid in runs of columns (turned) or of rows (masks), whose
+// seams print nothing of their own.
+TEST(StripImages, PicturesOverAPageDrawnInOneStripGiveTheBandsOfTheWholePage) {
+  const std::string rgb = ImageObject(24, 18, "/DeviceRGB", 3), fine = ImageObject(300, 200, "/DeviceRGB", 3);
+  const struct {
+    const char *name;
+    std::string content, image;
+  } cases[] = {
+      {"turned a quarter", "q 0 800 -560 0 575 20 cm /Im Do Q", rgb},
+      {"turned the other way, reduced", "q 0 -800 560 0 15 820 cm /Im Do Q", fine},
+      {"turned and mirrored", "q 0 800 560 0 15 20 cm /Im Do Q", rgb},
+      {"turned under a clip", "q 100 100 m 500 250 l 350 700 l h W n 0 800 -560 0 575 20 cm /Im Do Q", fine},
+      {"a mask turned", "q 0.2 0.5 0.8 rg 0 800 -560 0 575 20 cm /Im Do Q", MaskObject(24, 18)},
+      {"an upright mask", "q 0.2 0.5 0.8 rg 560 0 0 800 15 20 cm /Im Do Q", MaskObject(24, 18)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image}), false, 4000);
+  }
+}
+
 // The colours of a test page: any, neutral, or black and white alone and
 // opaque (a page the one-bit renderer draws).
 enum class Palette { colour, grey, black_white };

@@ -122,30 +122,44 @@ namespace {
 
 // An image turned a quarter as the renderer's general transform draws it
 // (see strip_scaling.hpp): a strip's rows need a few scaled columns of
-// every scaled row, and only those are made.
+// every scaled row, and only those are made. The scaled rows are page
+// columns, so they are made and laid a run of columns at a time: a page
+// drawn whole holds a run's pixels, not the page's twice over.
 void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &turn, SourceRows &source, int width,
                     int height, bool interpolate) {
   TurnedWindow window;
   if (!WindowOf(turn, *splash.getClip(), window)) return;
   const int comps = mode == splashModeBGR8 ? 3 : 1;
   const bool alpha = source.has_alpha();
-  const size_t pixels = size_t(window.to - window.from) * size_t(window.last - window.first);
-  std::vector<uint8_t> scaled(pixels * size_t(comps)), scaledAlpha(alpha ? pixels : 0);
-  Scaler<SourceRows> scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
-  scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data());
-  const int bandWidth = window.right - window.left, bandRows = window.bottom - window.top;
-  SplashBitmap band(bandWidth, bandRows, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true, nullptr);
-  if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
-  for (int y = 0; y < bandRows; ++y) {
-    uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
-    uint8_t *alphaOut = alpha ? band.getAlphaPtr() + ptrdiff_t(y) * bandWidth : nullptr;
-    for (int x = 0; x < bandWidth; ++x) {
-      const size_t at = window.at(x, y);
-      std::memcpy(out + x * comps, &scaled[at * size_t(comps)], size_t(comps));
-      if (alphaOut != nullptr) alphaOut[x] = scaledAlpha[at];
+  const int span = window.to - window.from, bandRows = window.bottom - window.top;
+  const int chunk = static_cast<int>(std::clamp<int64_t>(
+      kImageChunkBytes / (int64_t(span) * (comps + (alpha ? 1 : 0))), 1, window.last - window.first));
+  std::vector<uint8_t> scaled(size_t(span) * size_t(chunk) * size_t(comps)),
+      scaledAlpha(alpha ? size_t(span) * size_t(chunk) : 0);
+  const int windowWidth = window.right - window.left;
+  // Scaled rows [a, b), the first b - a of the buffers': the page columns
+  // showing them lie side by side, a column's scaled row following it.
+  const auto lay = [&](int a, int b) {
+    int x0 = windowWidth, x1 = 0;
+    for (int x = 0; x < windowWidth; ++x)
+      if (const int r = window.rowOfColumn[size_t(x)]; r >= a && r < b) x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+    if (x0 >= x1) return;
+    SplashBitmap band(x1 - x0, bandRows, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true, nullptr);
+    if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
+    for (int y = 0; y < bandRows; ++y) {
+      uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
+      uint8_t *alphaOut = alpha ? band.getAlphaPtr() + ptrdiff_t(y) * (x1 - x0) : nullptr;
+      const size_t column = size_t(window.columnOfRow[size_t(y)] - window.from);
+      for (int x = x0; x < x1; ++x) {
+        const size_t at = size_t(window.rowOfColumn[size_t(x)] - a) * size_t(span) + column;
+        std::memcpy(out + (x - x0) * comps, &scaled[at * size_t(comps)], size_t(comps));
+        if (alphaOut != nullptr) alphaOut[x - x0] = scaledAlpha[at];
+      }
     }
-  }
-  splash.blitImage(&band, alpha, window.left, window.top);
+    splash.blitImage(&band, alpha, window.left + x0, window.top);
+  };
+  Scaler<SourceRows> scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
+  scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data(), chunk, lay);
 }
 
 // Whether the renderer's blit of an image without coverage stores each

@@ -113,21 +113,29 @@ void PaintOf(SplashPattern *fill, bool colour, uint8_t paint[3]) {
   paint[2] = c[0];
 }
 
+// What a band of coverage laid at once holds at most: a mask over a page
+// drawn whole is laid in runs of rows, each blit of its own.
+constexpr int64_t kCoverageBandBytes = int64_t{4} << 20;
+
 // A band of the fill colour whose coverage is given row by row.
 template <typename Coverage>
 void BlitCoverage(Splash &splash, SplashPattern *fill, bool colour, int left, int top, int width, int rows,
                   Coverage &&coverage) {
-  SplashBitmap band(width, rows, 1, colour ? splashModeBGR8 : splashModeMono8, true, true, nullptr);
-  if (band.getDataPtr() == nullptr || band.getAlphaPtr() == nullptr) return;
+  const int comps = colour ? 3 : 1;
+  const int most = static_cast<int>(std::clamp<int64_t>(kCoverageBandBytes / (int64_t(width) * (comps + 1)), 1, rows));
   uint8_t paint[3];
   PaintOf(fill, colour, paint);
-  const int comps = colour ? 3 : 1;
-  for (int y = 0; y < rows; ++y) {
-    uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
-    for (int x = 0; x < width; ++x) std::memcpy(out + x * comps, paint, size_t(comps));
-    coverage(y, band.getAlphaPtr() + ptrdiff_t(y) * width);
+  for (int start = 0; start < rows; start += most) {
+    const int count = std::min(most, rows - start);
+    SplashBitmap band(width, count, 1, colour ? splashModeBGR8 : splashModeMono8, true, true, nullptr);
+    if (band.getDataPtr() == nullptr || band.getAlphaPtr() == nullptr) return;
+    for (int y = 0; y < count; ++y) {
+      uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
+      for (int x = 0; x < width; ++x) std::memcpy(out + x * comps, paint, size_t(comps));
+      coverage(start + y, band.getAlphaPtr() + ptrdiff_t(y) * width);
+    }
+    splash.blitImage(&band, true, left, top + start);
   }
-  splash.blitImage(&band, true, left, top);
 }
 
 // A mask turned a quarter as the renderer's general transform draws it.

@@ -305,10 +305,10 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
       {"a megapixel image in a form", text + "q 200 0 0 200 60 300 cm /Fm Do Q" + red, 600, BMF_1BPP, 1,
        "/XObject << /Fm 6 0 R >>", {image, form}},
       {"a light page in colour", text + red, 600, BMF_1BPP, 0},
-      // Read again for each of some 22 small strips, this page's strokes
-      // would cost more than its bitmap's fresh memory.
-      {"a page of 150 KB of strokes in colour", strokes, 600, BMF_1BPP, 1},
-      {"a page of 150 KB of strokes in colour at 1200 dpi", strokes, 1200, BMF_24BPP, 4},
+      // Read once, its strokes handed to small strips cost less than its
+      // bitmap's fresh memory.
+      {"a page of 150 KB of strokes in colour", strokes, 600, BMF_1BPP, 0},
+      {"a page of 150 KB of strokes in colour at 1200 dpi", strokes, 1200, BMF_24BPP, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,6 +324,52 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
       ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
     if (c.strips != 0) EXPECT_EQ(pdf->drawings().strips, c.strips);
     else EXPECT_GT(pdf->drawings().strips, 1u);
+  }
+}
+
+// A page of paths is read once whatever its strips, in any kind of band and
+// however it lies on the sheet; a page of text is read for its kind and
+// again by each strip. A second page of paths is read once too.
+TEST(PdfBands, APageOfPathsIsReadOnceWhateverItsStrips) {
+  std::string paths = "0.2 0.4 0.8 RG 0.5 w q 0.5 g 100 100 300 500 re f Q 80 90 m 500 750 l 300 20 l S ";
+  for (int i = 0; i < 200; ++i)
+    paths += "q " + std::to_string(i % 7 * 0.1) + " g " + std::to_string(40 + i * 2) + " " + std::to_string(60 + i * 3) +
+             " 20 4 re f Q ";
+  const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0.2 0.4 0.8 RG 80 90 m 500 750 l S";
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  const struct {
+    const char *name;
+    std::string content;
+    int dpi;
+    ULONG format;
+    bool turned;
+    int pages;
+    bool once;
+  } cases[] = {
+      {"paths", paths, 600, BMF_1BPP, false, 1, true},
+      {"paths in colour bands", paths, 600, BMF_24BPP, false, 1, true},
+      {"paths at 1200 dpi", paths, 1200, BMF_1BPP, false, 1, true},
+      {"paths turned onto the sheet", paths, 600, BMF_1BPP, true, 1, true},
+      {"two pages of paths", paths, 600, BMF_1BPP, false, 2, true},
+      {"text and paths", text, 600, BMF_1BPP, false, 1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto pdf = PdfDocument::Load(test::MiniPdfPages(std::vector<std::string>(size_t(c.pages), c.content), font), why,
+                                       kStripBytes, uint64_t{1} << 20);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4WithMargins(c.dpi);
+    const Placement placed = c.turned ? PlacePage(297 * kPt, 210 * kPt, paper, true) : PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, c.format);
+    for (int page = 0; page < c.pages; ++page)
+      for (LONG top = 0; top < paper.printableHeight; top += kRows)
+        ASSERT_TRUE(pdf->render_band(page, placed, paper, band.so, POINTL{0, top}, why)) << why;
+    const PdfDocument::Drawings drawn = pdf->drawings();
+    EXPECT_GT(drawn.strips, uint64_t(c.pages) * 4) << "small strips";
+    if (c.once) EXPECT_EQ(drawn.content_reads, uint64_t(c.pages));
+    else EXPECT_GT(drawn.content_reads, drawn.strips);
   }
 }
 

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "nesting_check.hpp"
 #include "page_guard.hpp"
+#include "page_list.hpp"
 #include "pdf_open.hpp"
 #include "strip_device.hpp"
 
@@ -108,6 +110,19 @@ bool Heavy(const PageWeight &weight, uint64_t pageBytes, uint64_t smallStrip, ui
   const double freshMemory =
       double(std::min(pageBytes, largeStrip) - std::min(pageBytes, smallStrip)) * kFreshMemorySecondsPerByte;
   return readsSaved > freshMemory;
+}
+
+// The same for a page taken as a list, which no strip reads again: what
+// small strips add is the paths handed to each strip they reach.
+bool HeavyList(const PageList &list, uint64_t pageBytes, LONG pageRows, uint64_t smallStrip, uint64_t largeStrip) {
+  const auto rows = [&](uint64_t strip) {
+    return double(std::clamp<uint64_t>(uint64_t(pageRows) * std::min(strip, pageBytes) / std::max<uint64_t>(pageBytes, 1),
+                                        uint64_t(kChunkRows), uint64_t{1} << 20));
+  };
+  const double handed = double(list.points_reached(rows(smallStrip))) - double(list.points_reached(rows(largeStrip)));
+  const double freshMemory =
+      double(std::min(pageBytes, largeStrip) - std::min(pageBytes, smallStrip)) * kFreshMemorySecondsPerByte;
+  return handed * kHandSecondsPerPoint > freshMemory;
 }
 
 // Copies `count` pixels of a one-bit row from pixel `fromFirst` into
@@ -231,6 +246,12 @@ struct PdfDocument::Strip {
   double resolution = 0;
   int turn = 0;
   LONG y = 0, width = 0, rows = 0;
+  // The page taken as a list, at the resolution and turn it was taken at;
+  // whether page `listPage` was tried (it gave none: read for each strip).
+  std::unique_ptr<PageList> list;
+  int listPage = -1;
+  double listResolution = 0;
+  int listTurn = 0;
 
   // The renderer of a kind, made when first needed; the others free their
   // strips.
@@ -274,7 +295,8 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
 }
 
 bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG y,
-                             LONG width, LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *)) {
+                             LONG width, LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *),
+                             PageList *list, bool everyPath) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -292,11 +314,20 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   constexpr bool kPrinting = true;
   Gfx *gfx = page->createGfx(&device, resolution, resolution, turn, false, true, -1, -1, -1, -1, kPrinting,
                               stop != nullptr ? stop : PageAbortCheck, &device);
-  page->display(gfx);
-  Annots *annots = page->getAnnots();
-  for (Annot *annot : annots->getAnnots()) {
-    if (stop != nullptr ? stop(&device) : PageStopped()) break;
-    annot->draw(gfx, kPrinting);
+  if (list != nullptr) {
+    // The page's rows the bitmap holds, at the page's own place.
+    const double top = double(y - device.first_row()), bottom = top + device.bitmap_rows();
+    const double inf = std::numeric_limits<double>::infinity();
+    list->hand_to(device, -top, everyPath ? -inf : top, everyPath ? inf : bottom,
+                  stop != nullptr ? stop : PageAbortCheck);
+  } else {
+    ++drawings_.content_reads;
+    page->display(gfx);
+    Annots *annots = page->getAnnots();
+    for (Annot *annot : annots->getAnnots()) {
+      if (stop != nullptr ? stop(&device) : PageStopped()) break;
+      annot->draw(gfx, kPrinting);
+    }
   }
   delete gfx;
   // Not drawn whole: what stopped it is the answer.
@@ -320,7 +351,8 @@ std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
     s.reader->device.find_kinds_only();
   }
   std::string why;
-  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 1, 1, 1, why, StopAtColour))
+  PageList *list = s.listPage == index && s.listResolution == resolution ? s.list.get() : nullptr;
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 1, 1, 1, why, StopAtColour, list, true))
     return std::nullopt;
   return s.reader->device.needs();
 }
@@ -348,6 +380,23 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   }
   s.page = -1;
   s.device = nullptr;
+  // The page taken once as a list where it draws only paths; a page that
+  // gives none is read again for each strip.
+  if (s.listPage != index || s.listResolution != resolution || s.listTurn != placement.turn) {
+    s.list.reset();
+    if (Page *page = doc_->getPage(index + 1); page != nullptr) {
+      ++drawings_.content_reads;
+      s.list = PageList::Take(*page, resolution, placement.turn);
+    }
+    if (const std::string stopped = PageStopReason(); !stopped.empty()) {
+      why = stopped;
+      return false;
+    }
+    s.listPage = index;
+    s.listResolution = resolution;
+    s.listTurn = placement.turn;
+  }
+  PageList *list = s.list.get();
   // A page is read for its kind before its first strip is drawn (the
   // reading draws nothing, text least of all), so that it is drawn once,
   // in that kind; one that cannot be read is guessed from the page before.
@@ -359,13 +408,14 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
     const uint64_t pageBytes = uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8;
-    const bool large = !s.small && Heavy(s.weight, pageBytes, smallStripBytes_, stripBytes_);
+    const bool large = !s.small && (list != nullptr ? HeavyList(*list, pageBytes, placement.height, smallStripBytes_, stripBytes_)
+                                                      : Heavy(s.weight, pageBytes, smallStripBytes_, stripBytes_));
     // A bitmap larger than a small strip, and the scaled images drawn on
     // it, in room the job keeps in huge pages (job_memory.hpp).
     if (large && pageBytes > smallStripBytes_) KeepPageMemory(size_t(2 * stripBytes_));
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width, placement.height,
                     large ? stripBytes_ : smallStripBytes_, why,
-                    kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
+                    kind != StripKind::colour ? StopForGreaterKind : nullptr, list, false)) {
       // A page whose states overflow drawn whole (a transparency group
       // the page's size takes a bitmap the page's size) is drawn again
       // in small strips, where they take a strip's.
@@ -378,7 +428,9 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     if (s.device->needs() <= kind) break;
     kind = s.device->needs();
   }
-  found = s.last = s.device->needs();
+  // A strip handed only the paths that reach it may need less than the
+  // page: the page's kind stays.
+  found = s.last = std::max(found.value_or(StripKind::one_bit), s.device->needs());
   ++drawings_.strips;
   s.page = index;
   s.resolution = resolution;

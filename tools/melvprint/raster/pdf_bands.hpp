@@ -6,7 +6,9 @@
 // rendering when the page's colours all come out neutral: the same levels,
 // so the same dots, from half the memory; copied from a one-bit rendering
 // when the page draws only opaque black and white; every page is read for
-// its kind before it is drawn, so that it is drawn once). The renderer is kept for the job: it draws a
+// its kind before it is drawn, so that it is drawn once; a page of paths is
+// read once in all, its drawing kept as a list each strip is handed,
+// page_list.hpp). The renderer is kept for the job: it draws a
 // heavy page whole where its bitmap fits the page budget below (else in as
 // few strips as fit) and a light one in small strips, each as the same rows
 // of the whole page would be drawn, into one bitmap made at the first band
@@ -28,6 +30,7 @@ class PDFDoc;
 namespace melv::print {
 
 class NestingCheck;
+class PageList;
 class StripDevice;
 enum class StripKind : uint8_t;
 
@@ -96,6 +99,10 @@ inline constexpr uint64_t kStripBytes = uint64_t{160} << 20;
 // whole).
 inline constexpr double kReadSecondsPerByte = 0.3e-6;
 inline constexpr double kFreshMemorySecondsPerByte = 1.9e-9;
+// A page that draws only paths is taken once as a list (page_list.hpp):
+// its strips cost the points of the paths handed to each strip they reach,
+// at some kHandSecondsPerPoint each, against the large strips' fresh memory.
+inline constexpr double kHandSecondsPerPoint = 15e-9;
 // Content of at least this many bytes makes any page heavy.
 inline constexpr uint64_t kHeavyContentBytes = uint64_t{256} << 10;
 // So do images of this many pixels in all (the page's and its forms'):
@@ -143,10 +150,11 @@ class PdfDocument {
                    const POINTL &origin, std::string &why);
 
   // The strips made so far, and the drawings of pages they took: a strip
-  // drawn again in a greater kind, or in less memory, takes two; and the
-  // times images were read to draw them.
+  // drawn again in a greater kind, or in less memory, takes two; the
+  // times images were read to draw them; and the times pages' content was
+  // read (for their kind, a list, or a strip).
   struct Drawings {
-    uint64_t strips = 0, drawn = 0, image_reads = 0;
+    uint64_t strips = 0, drawn = 0, image_reads = 0, content_reads = 0;
   };
   Drawings drawings() const;
 
@@ -163,8 +171,11 @@ class PdfDocument {
   // `device`'s strip from page row `y`, of the page's first `width`
   // columns, at most `pageRows` high; `stop` (given the device) ends the
   // drawing early.
+  // A page taken as `list` is handed from it, only the paths that reach
+  // the strip's rows painted (every one with `everyPath`).
   bool draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG y, LONG width,
-                  LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *));
+                  LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *), PageList *list,
+                  bool everyPath);
   // The least kind that draws page `index` as the colour renderer does,
   // found by reading the page before it is drawn (nothing when it cannot
   // be read).

@@ -1,0 +1,108 @@
+// A page's drawing taken once, as the renderer's device is told it, and
+// handed to each strip's device again without reading the page: the list
+// of the device's calls, each with the graphics state it was given, and
+// each path painted with the rows it can reach, so that a strip is handed
+// the changes of state and the clips whole but only the paths that reach
+// its rows. A strip then costs its share of the page's marks, not a
+// reading of the page's content.
+//
+// Only pages of paths are taken (fills, strokes and clips, in any colour,
+// opacity or blend, within forms): the first call of another kind (text,
+// images, shadings, patterns, transparency groups, soft masks) gives up the
+// list, and the page is read again for each strip as before. So does a
+// list past kMostListBytes.
+//
+// The states are the library's own, copied as the device was given them,
+// at the page's own place; a strip's moves them onto its rows as the
+// device moves the state it starts from (strip_device.cpp), by adding the
+// same whole number of rows to the matrix's last term.
+#pragma once
+
+#include <poppler/GfxState.h>
+#include <poppler/Object.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Page;
+
+namespace melv::print {
+
+class StripDevice;
+
+// The memory a page's list may take: past it, the page is read again.
+inline constexpr uint64_t kMostListBytes = uint64_t{96} << 20;
+
+class PageList {
+ public:
+  // Takes page `page` as a device drawing it at `resolution`, turned by
+  // `turn` degrees, is told it (its annotations for print too). Nothing
+  // when the page draws anything but paths, the list outgrows its memory,
+  // or the page stops (page_guard.hpp: its reason stays).
+  static std::unique_ptr<PageList> Take(Page &page, double resolution, int turn);
+  ~PageList();
+  PageList(const PageList &) = delete;
+  PageList &operator=(const PageList &) = delete;
+
+  // Hands the list to `device`, which a drawing of the page has started
+  // (startPage placed it on its strip), its state moved down by `shift`
+  // rows: only the paths that reach the device's rows [top, bottom) of the
+  // page (its bitmap's) are painted. Ends early when `stop` (given the
+  // device) says so, as a drawing of the page does.
+  void hand_to(StripDevice &device, double shift, double top, double bottom, bool (*stop)(void *));
+
+  // The points of its paths painted, each counted once for every band of
+  // `rows` rows of the page it reaches: what handing it to strips of that
+  // many rows costs beside the page's own drawing.
+  uint64_t points_reached(double rows) const;
+
+ private:
+  friend class ListTaker;
+  PageList() = default;
+
+  enum class Call : uint8_t {
+    save, restore, all, ctm, dash, flatness, join, cap, miter, width, adjust, alpha_is_shape, knockout,
+    fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
+    stroke_overprint, overprint_mode, transfer, clear_soft_mask, stroke, fill, eo_fill, clip, eo_clip,
+    clip_to_stroke, begin_form, end_form
+  };
+  struct Step {
+    Call call;
+    uint32_t state;  // the state the device was given
+    uint32_t more;   // the path, the matrix's terms or the form
+  };
+  // A path, its pieces `subpaths` from `first`, and the page rows it
+  // reaches (before it is moved), NaN where they are not known.
+  struct Path {
+    uint32_t first, subpaths;
+    double top, bottom;
+    uint64_t points;
+  };
+  // A piece of a path: `points` from `first`, closed or not.
+  struct Subpath {
+    uint64_t first;
+    uint32_t points;
+    bool closed;
+  };
+  // The library's path of a path kept.
+  GfxPath *path_of(const Path &path) const;
+
+  std::vector<Step> steps_;
+  std::vector<std::unique_ptr<GfxState>> states_;
+  std::vector<std::array<double, 6>> ctms_;  // each state's matrix at the page's own place
+  std::vector<Path> paths_;
+  // The paths' pieces and their points, kept flat: a path of the
+  // library's takes some 400 bytes however short it is.
+  std::vector<Subpath> subpaths_;
+  std::vector<double> xy_;
+  std::vector<bool> curve_;  // a point of a curve's control
+  // points_reached's answers, by the rows asked for.
+  mutable std::vector<std::pair<double, uint64_t>> reached_;
+  std::vector<std::array<double, 6>> concats_;  // the terms of a change of matrix
+  std::vector<Ref> forms_;
+};
+
+}  // namespace melv::print

@@ -271,8 +271,11 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
 // than a page's bitmap.
 TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0 g 60 600 200 100 re f ";
-  // A comment makes the content heavy and draws nothing.
-  const std::string heavy = "%" + std::string(kHeavyContentBytes, 'x') + "\n" + text;
+  // A comment makes the content heavy and draws nothing; a white pixel of
+  // an image keeps the page from being taken once as a list, which would
+  // read it once in small strips.
+  const std::string heavy =
+      "%" + std::string(kHeavyContentBytes, 'x') + "\n" + text + " q BI /W 1 /H 1 /CS /G /BPC 8 ID \xff EI Q ";
   const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
   // A one-bit image of 1024 x 1024 pixels (object 5) and a form drawing it
   // (object 6).
@@ -327,15 +330,17 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   }
 }
 
-// A page of paths is read once whatever its strips, in any kind of band and
-// however it lies on the sheet; a page of text is read for its kind and
-// again by each strip. A second page of paths is read once too.
-TEST(PdfBands, APageOfPathsIsReadOnceWhateverItsStrips) {
+// A page of paths and text is read once whatever its strips, in any kind of
+// band and however it lies on the sheet; a page with an image is read for
+// its kind and again by each strip. A second page is read once too.
+TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
   std::string paths = "0.2 0.4 0.8 RG 0.5 w q 0.5 g 100 100 300 500 re f Q 80 90 m 500 750 l 300 20 l S ";
   for (int i = 0; i < 200; ++i)
     paths += "q " + std::to_string(i % 7 * 0.1) + " g " + std::to_string(40 + i * 2) + " " + std::to_string(60 + i * 3) +
              " 20 4 re f Q ";
-  const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0.2 0.4 0.8 RG 80 90 m 500 750 l S";
+  const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET " + paths;
+  const std::string image = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0.2 0.4 0.8 RG 80 90 m 500 750 l S "
+                            "q 100 0 0 100 200 200 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x40\xc0 EI Q";
   const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
   const struct {
     const char *name;
@@ -351,7 +356,9 @@ TEST(PdfBands, APageOfPathsIsReadOnceWhateverItsStrips) {
       {"paths at 1200 dpi", paths, 1200, BMF_1BPP, false, 1, true},
       {"paths turned onto the sheet", paths, 600, BMF_1BPP, true, 1, true},
       {"two pages of paths", paths, 600, BMF_1BPP, false, 2, true},
-      {"text and paths", text, 600, BMF_1BPP, false, 1, false},
+      {"text and paths", text, 600, BMF_1BPP, false, 1, true},
+      {"text and paths in colour bands at 1200 dpi", text, 1200, BMF_24BPP, false, 1, true},
+      {"an image", image, 600, BMF_1BPP, false, 1, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -109,6 +109,44 @@ class ListTaker : public OutputDev {
   void eoClip(GfxState *state) override { clip_with(PageList::Call::eo_clip, state); }
   void clipToStrokePath(GfxState *state) override { clip_with(PageList::Call::clip_to_stroke, state); }
 
+  // Text: the font made again and each glyph shown; the changes of text
+  // state the device does not draw from are kept all the same, as they
+  // change the state the next glyph is shown under.
+  void updateFont(GfxState *state) override { update(PageList::Call::font, state); }
+  void updateTextMat(GfxState *state) override { update(PageList::Call::text_matrix, state); }
+  void updateCharSpace(GfxState *state) override { update(PageList::Call::char_space, state); }
+  void updateRender(GfxState *state) override { update(PageList::Call::render, state); }
+  void updateRise(GfxState *state) override { update(PageList::Call::rise, state); }
+  void updateWordSpace(GfxState *state) override { update(PageList::Call::word_space, state); }
+  void updateHorizScaling(GfxState *state) override { update(PageList::Call::horiz_scaling, state); }
+  void updateTextPos(GfxState *state) override { update(PageList::Call::text_pos, state); }
+  void updateTextShift(GfxState *state, double shift) override {
+    if (!taking_ || full()) return;
+    list_.shifts_.push_back(shift);
+    step(PageList::Call::text_shift, snapshot(state), uint32_t(list_.shifts_.size() - 1));
+  }
+  void saveTextPos(GfxState *state) override { update(PageList::Call::save_text_pos, state); }
+  void restoreTextPos(GfxState *state) override { update(PageList::Call::restore_text_pos, state); }
+  void beginTextObject(GfxState *state) override { update(PageList::Call::begin_text, state); }
+  void endTextObject(GfxState *state) override { update(PageList::Call::end_text, state); }
+  void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
+                CharCode code, int nBytes, const Unicode *u, int uLen) override {
+    if (!taking_ || full()) return;
+    const auto first = uint32_t(list_.text_.size());
+    if (u != nullptr && uLen > 0) list_.text_.insert(list_.text_.end(), u, u + uLen);
+    list_.glyphs_.push_back({x, y, dx, dy, originX, originY, code, nBytes, first, uint32_t(list_.text_.size() - first)});
+    bytes_ += sizeof(PageList::Glyph) + sizeof(Unicode) * uint64_t(std::max(uLen, 0));
+    step(PageList::Call::glyph, current(state), uint32_t(list_.glyphs_.size() - 1));
+  }
+  // Calls the device does nothing for.
+  void beginStringOp(GfxState *) override {}
+  void endStringOp(GfxState *) override {}
+  void beginString(GfxState *, const GooString *) override {}
+  void endString(GfxState *) override {}
+  void incCharCount(int) override {}
+  void beginActualText(GfxState *, const GooString *) override {}
+  void endActualText(GfxState *) override {}
+
   void beginForm(Ref id) override { form(PageList::Call::begin_form, id); }
   void endForm(Ref id) override { form(PageList::Call::end_form, id); }
 
@@ -122,17 +160,6 @@ class ListTaker : public OutputDev {
   void updatePatternOpacity(GfxState *) override { give_up(); }
   void clearPatternOpacity(GfxState *) override { give_up(); }
   void updateFillColorStop(GfxState *, double) override { give_up(); }
-  void updateFont(GfxState *) override { give_up(); }
-  void updateTextMat(GfxState *) override { give_up(); }
-  void updateCharSpace(GfxState *) override { give_up(); }
-  void updateRender(GfxState *) override { give_up(); }
-  void updateRise(GfxState *) override { give_up(); }
-  void updateWordSpace(GfxState *) override { give_up(); }
-  void updateHorizScaling(GfxState *) override { give_up(); }
-  void updateTextPos(GfxState *) override { give_up(); }
-  void updateTextShift(GfxState *, double) override { give_up(); }
-  void saveTextPos(GfxState *) override { give_up(); }
-  void restoreTextPos(GfxState *) override { give_up(); }
   bool tilingPatternFill(GfxState *, Gfx *, Catalog *, GfxTilingPattern *, const double *, int, int, int, int, double,
                          double) override {
     return give_up(), true;
@@ -142,18 +169,9 @@ class ListTaker : public OutputDev {
   bool radialShadedFill(GfxState *, GfxRadialShading *, double, double) override { return give_up(), true; }
   bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return give_up(), true; }
   bool patchMeshShadedFill(GfxState *, GfxPatchMeshShading *) override { return give_up(), true; }
-  void beginStringOp(GfxState *) override { give_up(); }
-  void beginString(GfxState *, const GooString *) override { give_up(); }
-  void drawChar(GfxState *, double, double, double, double, double, double, CharCode, int, const Unicode *,
-                int) override {
-    give_up();
-  }
-  void drawString(GfxState *, const GooString *) override { give_up(); }
   bool beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) override {
     return give_up(), true;
   }
-  void beginTextObject(GfxState *) override { give_up(); }
-  void beginActualText(GfxState *, const GooString *) override { give_up(); }
   void drawImageMask(GfxState *, Object *, Stream *, int, int, bool, bool, bool) override { give_up(); }
   void setSoftMaskFromImageMask(GfxState *, Object *, Stream *, int, int, bool, bool, double *) override {
     give_up();
@@ -367,6 +385,25 @@ void PageList::hand_to(StripDevice &device, double shift, double top, double bot
       case Call::clip_to_stroke:
         if (path(false)) device.clipToStrokePath(state);
         break;
+      case Call::font: device.updateFont(state); break;
+      case Call::text_matrix: device.updateTextMat(state); break;
+      case Call::char_space: device.updateCharSpace(state); break;
+      case Call::render: device.updateRender(state); break;
+      case Call::rise: device.updateRise(state); break;
+      case Call::word_space: device.updateWordSpace(state); break;
+      case Call::horiz_scaling: device.updateHorizScaling(state); break;
+      case Call::text_pos: device.updateTextPos(state); break;
+      case Call::text_shift: device.updateTextShift(state, shifts_[s.more]); break;
+      case Call::save_text_pos: device.saveTextPos(state); break;
+      case Call::restore_text_pos: device.restoreTextPos(state); break;
+      case Call::begin_text: device.beginTextObject(state); break;
+      case Call::end_text: device.endTextObject(state); break;
+      case Call::glyph: {
+        const Glyph &g = glyphs_[s.more];
+        device.drawChar(state, g.x, g.y, g.dx, g.dy, g.originX, g.originY, g.code, g.bytes,
+                        g.units != 0 ? &text_[g.first] : nullptr, int(g.units));
+        break;
+      }
       case Call::begin_form: device.beginForm(forms_[s.more]); break;
       case Call::end_form: device.endForm(forms_[s.more]); break;
     }

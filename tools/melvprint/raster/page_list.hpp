@@ -6,11 +6,13 @@
 // its rows. A strip then costs its share of the page's marks, not a
 // reading of the page's content.
 //
-// Only pages of paths are taken (fills, strokes and clips, in any colour,
-// opacity or blend, within forms): the first call of another kind (text,
-// images, shadings, patterns, transparency groups, soft masks) gives up the
-// list, and the page is read again for each strip as before. So does a
-// list past kMostListBytes.
+// Only pages of paths and text are taken (fills, strokes, clips and glyphs
+// of fonts the library rasterizes, in any colour, opacity or blend, within
+// forms): the first call of another kind (images, shadings, patterns,
+// transparency groups, soft masks, glyphs drawn by their own content)
+// gives up the list, and the page is read again for each strip as before.
+// So does a list past kMostListBytes. Glyphs are handed to every strip:
+// the device leaves out those far from it.
 //
 // The states are the library's own, copied as the device was given them,
 // at the page's own place; a strip's moves them onto its rows as the
@@ -18,6 +20,7 @@
 // same whole number of rows to the matrix's last term.
 #pragma once
 
+#include <poppler/CharTypes.h>
 #include <poppler/GfxState.h>
 #include <poppler/Object.h>
 
@@ -67,7 +70,8 @@ class PageList {
     save, restore, all, ctm, dash, flatness, join, cap, miter, width, adjust, alpha_is_shape, knockout,
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, stroke, fill, eo_fill, clip, eo_clip,
-    clip_to_stroke, begin_form, end_form
+    clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
+    text_pos, text_shift, save_text_pos, restore_text_pos, begin_text, end_text, glyph
   };
   struct Step {
     Call call;
@@ -89,6 +93,14 @@ class PageList {
   };
   // The library's path of a path kept.
   GfxPath *path_of(const Path &path) const;
+  // A glyph shown, as the device was told it; its text `units` from
+  // `first` of the list's.
+  struct Glyph {
+    double x, y, dx, dy, originX, originY;
+    CharCode code;
+    int bytes;
+    uint32_t first, units;
+  };
 
   std::vector<Step> steps_;
   std::vector<std::unique_ptr<GfxState>> states_;
@@ -103,6 +115,9 @@ class PageList {
   mutable std::vector<std::pair<double, uint64_t>> reached_;
   std::vector<std::array<double, 6>> concats_;  // the terms of a change of matrix
   std::vector<Ref> forms_;
+  std::vector<Glyph> glyphs_;
+  std::vector<Unicode> text_;
+  std::vector<double> shifts_;  // of text shown by the numbers of an array
 };
 
 }  // namespace melv::print

@@ -99,6 +99,15 @@ PageWeight WeighPage(Page *page) {
   return weight;
 }
 
+// The page rows a strip of at most `stripBytes` holds, of a page `width`
+// pixels wide at `bitsPerPixel`: a band's chunk at least, no taller than
+// the page.
+LONG StripRows(uint64_t stripBytes, LONG width, int bitsPerPixel, LONG pageRows) {
+  return std::min(std::max<LONG>(pageRows, 1),
+                  static_cast<LONG>(std::clamp<uint64_t>(stripBytes * 8 / (uint64_t(width) * uint64_t(bitsPerPixel)),
+                                                         kChunkRows, uint64_t{1} << 20)));
+}
+
 // Whether a page of `weight` is drawn in large strips in a kind whose
 // bitmap of the whole page takes `pageBytes` (pdf_bands.hpp).
 bool Heavy(const PageWeight &weight, uint64_t pageBytes, uint64_t smallStrip, uint64_t largeStrip) {
@@ -114,11 +123,10 @@ bool Heavy(const PageWeight &weight, uint64_t pageBytes, uint64_t smallStrip, ui
 
 // The same for a page taken as a list, which no strip reads again: what
 // small strips add is the paths handed to each strip they reach.
-bool HeavyList(const PageList &list, uint64_t pageBytes, LONG pageRows, uint64_t smallStrip, uint64_t largeStrip) {
-  const auto rows = [&](uint64_t strip) {
-    return double(std::clamp<uint64_t>(uint64_t(pageRows) * std::min(strip, pageBytes) / std::max<uint64_t>(pageBytes, 1),
-                                        uint64_t(kChunkRows), uint64_t{1} << 20));
-  };
+bool HeavyList(const PageList &list, LONG width, int bitsPerPixel, LONG pageRows, uint64_t smallStrip,
+               uint64_t largeStrip) {
+  const uint64_t pageBytes = uint64_t(width) * uint64_t(pageRows) * uint64_t(bitsPerPixel) / 8;
+  const auto rows = [&](uint64_t strip) { return double(StripRows(strip, width, bitsPerPixel, pageRows)); };
   const double handed = double(list.points_reached(rows(smallStrip))) - double(list.points_reached(rows(largeStrip)));
   const double freshMemory =
       double(std::min(pageBytes, largeStrip) - std::min(pageBytes, smallStrip)) * kFreshMemorySecondsPerByte;
@@ -303,8 +311,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
     return false;
   }
   // No taller than the page: a one-bit page fits whole.
-  const LONG rows = std::min(std::max<LONG>(pageRows, 1), static_cast<LONG>(std::clamp<uint64_t>(
-      stripBytes * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
+  const LONG rows = StripRows(stripBytes, width, device.bits_per_pixel(), pageRows);
   if (!started) device.startDoc(doc_.get());
   started = true;
   device.place(y, width, rows, y + rows < pageRows);
@@ -408,7 +415,8 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
     const uint64_t pageBytes = uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8;
-    const bool large = !s.small && (list != nullptr ? HeavyList(*list, pageBytes, placement.height, smallStripBytes_, stripBytes_)
+    const bool large = !s.small && (list != nullptr ? HeavyList(*list, width, renderer.device.bits_per_pixel(), placement.height,
+                                                                  smallStripBytes_, stripBytes_)
                                                       : Heavy(s.weight, pageBytes, smallStripBytes_, stripBytes_));
     // A bitmap larger than a small strip, and the scaled images drawn on
     // it, in room the job keeps in huge pages (job_memory.hpp).

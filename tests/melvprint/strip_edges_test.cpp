@@ -97,6 +97,12 @@ std::vector<FoundCase> FoundCases() {
       {"an upright rule moved onto the printable area's first column",
        "0 G 0.025 w " + Number(UserX(kPrintableLeft - 0.06)) + "300 m " + Number(UserX(kPrintableLeft - 0.06)) +
            "600 l S"},
+      {"dashed rules level, upright and slanted, from phases before and after the pattern",
+       "1 0 0 RG 1.3 w [4 1.5 0.5 1.5] -2.7 d 60 500.3 m 400 500.3 l S 80.4 200 m 80.4 700 l S 2 J 0.7 w [2 3] 11.2 d "
+       "100 " + Number(UserY(StripTop(7) - 0.3)) + "m 500 " + Number(UserY(StripTop(7) - 0.3)) + "l S 90 100 m 510 620 l S",
+       "", {}, PageColours::coloured},
+      {"a long line of dashes a thousandth of a point long, and a phase beyond reckoning",
+       "0 G 1 w [0.001 0.002] 0 d 50 400 m 500 400 l S [3 2] 1000000000000000 d 50 300 m 500 310 l S"},
       {"a box ending left of a clip rectangle",
        "q 120.0100 400 200 300 re W n 0 g 119.9520 450 0.0360 200 re f Q"},
       {"a box ending above a clip rectangle's top",
@@ -182,18 +188,21 @@ class Places {
 // Strokes: rules level and upright about the edges, segments and short
 // polylines of every slope with their joins; widths from a hairline through
 // under half a dot to three dots; every cap and join, some dashed, turned,
-// flipped, skewed and clipped. Greys.
-std::string Strokes(uint32_t seed) {
+// flipped, skewed and clipped. Greys, or colours.
+std::string Strokes(uint32_t seed, bool colour = false) {
   Sequence next(seed);
   Places at(next);
   std::string content;
   for (int i = 0; i < 500; ++i) {
     const double kind = at(), x = at.x(), y = at.y();
-    content += "q " + at.frame(x, y) + at.clip(x, y) + at.grey("G");
+    content += "q " + at.frame(x, y) + at.clip(x, y) + (colour ? at.colour("RG") : at.grey("G"));
     const double width = at();
     content += Number(width < 0.1 ? 0 : width < 0.5 ? 0.005 + at() * 0.23 : at() * 1.44) + "w ";
     content += std::to_string(int(at() * 3)) + " J " + std::to_string(int(at() * 3)) + " j ";
-    if (at() < 0.1) content += "[" + Number(0.5 + at() * 3) + Number(0.5 + at() * 2) + "] 0 d ";
+    if (at() < (colour ? 0.5 : 0.1)) {
+      content += "[" + Number(0.5 + at() * 3) + Number(0.5 + at() * 2) + "] ";
+      content += (colour ? Number(at() * 9 - 2) : std::string("0 ")) + "d ";
+    }
     if (kind < 0.4) {
       const double from = UserX(at() * 1240);
       content += Number(from) + Number(y) + "m " + Number(from + 5 + at() * 200) + Number(y) + "l S ";
@@ -356,6 +365,7 @@ TEST(StripEdges, RandomPagesPrintAsTheWholePage) {
     PageColours colours;
   } kPages[] = {
       {"strokes", test::MiniPdf(Strokes(11), translucent), PageColours::neutral},
+      {"strokes in colour, half of them dashed", test::MiniPdf(Strokes(17, true), translucent), PageColours::coloured},
       {"boxes in black and white", test::MiniPdf(Boxes(12, true), translucent), PageColours::neutral},
       {"boxes in greys", test::MiniPdf(Boxes(13, false), translucent), PageColours::neutral},
       {"glyphs in colour", test::MiniPdf(Glyphs(14, false), kGlyphResources, GlyphObjects()), PageColours::coloured},

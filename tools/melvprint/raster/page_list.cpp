@@ -28,6 +28,12 @@ constexpr double kReachSlack = 2;
 // States saved within each other, at most.
 constexpr size_t kMostSaves = 1000;
 
+// A row kept as a float: whole, so exact, within the float's range.
+float Row(double row) {
+  constexpr double kMost = std::numeric_limits<float>::max();
+  return std::isnan(row) ? std::numeric_limits<float>::quiet_NaN() : float(std::clamp(row, -kMost, kMost));
+}
+
 }  // namespace
 
 // The device a page is taken with: it answers the library's questions as
@@ -235,7 +241,7 @@ class ListTaker : public OutputDev {
     const auto first = uint32_t(list_.subpaths_.size());
     for (int i = 0; i < path->getNumSubpaths(); ++i) {
       const GfxSubpath *sub = path->getSubpath(i);
-      list_.subpaths_.push_back({list_.curve_.size(), uint32_t(sub->getNumPoints()), sub->isClosed()});
+      list_.subpaths_.push_back({uint32_t(list_.curve_.size()), uint32_t(sub->getNumPoints()), sub->isClosed()});
       for (int j = 0; j < sub->getNumPoints(); ++j) {
         const double y = m[1] * sub->getX(j) + m[3] * sub->getY(j) + m[5];
         top = std::min(top, y);
@@ -257,7 +263,8 @@ class ListTaker : public OutputDev {
       top -= reach;
       bottom += reach;
     }
-    list_.paths_.push_back({first, uint32_t(list_.subpaths_.size() - first), top, bottom, points});
+    list_.paths_.push_back(
+        {first, uint32_t(list_.subpaths_.size() - first), Row(std::floor(top)), Row(std::ceil(bottom)), uint32_t(points)});
     // Its points were counted before it was kept.
     bytes_ += sizeof(PageList::Path) + sizeof(PageList::Subpath) * uint64_t(path->getNumSubpaths());
     return uint32_t(list_.paths_.size() - 1);
@@ -367,9 +374,20 @@ void PageList::hand_to(StripDevice &device, double shift, double top, double bot
       case Call::overprint_mode: device.updateOverprintMode(state); break;
       case Call::transfer: device.updateTransfer(state); break;
       case Call::clear_soft_mask: device.clearSoftMask(state); break;
-      case Call::stroke:
+      case Call::stroke: {
+        const Path &p = paths_[s.more];
+        if (p.bottom < top || p.top >= bottom) break;
+        // A single segment, the most common stroke, laid from its points.
+        if (p.subpaths == 1) {
+          const Subpath &sub = subpaths_[p.first];
+          const uint64_t at = 2 * uint64_t(sub.first);
+          if (sub.points == 2 && !sub.closed && !curve_[sub.first + 1] &&
+              device.stroke_line(state, xy_[at], xy_[at + 1], xy_[at + 2], xy_[at + 3]))
+            break;
+        }
         if (path(true)) device.stroke(state);
         break;
+      }
       case Call::fill:
         if (path(true)) device.fill(state);
         break;
@@ -439,7 +457,8 @@ uint64_t PageList::points_reached(double rows) const {
   for (const auto &[asked, answer] : reached_)
     if (asked == rows) return answer;
   uint64_t reached = 0;
-  for (const Step &s : steps_) {
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    const Step &s = steps_[i];
     if (s.call != Call::stroke && s.call != Call::fill && s.call != Call::eo_fill) continue;
     const Path &p = paths_[s.more];
     const double bands = std::isnan(p.top) ? 1 : std::floor(p.bottom / rows) - std::floor(p.top / rows) + 1;

@@ -36,6 +36,28 @@ namespace melv::print {
 
 class StripDevice;
 
+// Items kept in blocks that never move: a list grows by the memory its
+// items take, where a vector's doubling would copy them into fresh memory
+// each time (fresh memory, first touched, costs more than the copying).
+template <typename T>
+class Chunks {
+ public:
+  static constexpr size_t kBlock = 4096;
+  void push_back(const T &item) {
+    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]);
+    blocks_.back()[size_ % kBlock] = item;
+    ++size_;
+  }
+  T &operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const T &operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
+
 // The memory a page's list may take: past it, the page is read again.
 inline constexpr uint64_t kMostListBytes = uint64_t{96} << 20;
 
@@ -79,17 +101,19 @@ class PageList {
     uint32_t more;   // the path, the matrix's terms or the form
   };
   // A path, its pieces `subpaths` from `first`, and the page rows it
-  // reaches (before it is moved), NaN where they are not known.
+  // reaches (before it is moved; whole rows, the reach rounded outwards),
+  // NaN where they are not known. A list holds fewer points than 32 bits
+  // count (kMostListBytes).
   struct Path {
     uint32_t first, subpaths;
-    double top, bottom;
-    uint64_t points;
+    float top, bottom;
+    uint32_t points;
   };
   // A piece of a path: `points` from `first`, closed or not.
   struct Subpath {
-    uint64_t first;
-    uint32_t points;
-    bool closed;
+    uint32_t first;
+    uint32_t points : 31;
+    uint32_t closed : 1;
   };
   // The library's path of a path kept.
   GfxPath *path_of(const Path &path) const;
@@ -102,20 +126,20 @@ class PageList {
     uint32_t first, units;
   };
 
-  std::vector<Step> steps_;
+  Chunks<Step> steps_;
   std::vector<std::unique_ptr<GfxState>> states_;
   std::vector<std::array<double, 6>> ctms_;  // each state's matrix at the page's own place
-  std::vector<Path> paths_;
+  Chunks<Path> paths_;
   // The paths' pieces and their points, kept flat: a path of the
   // library's takes some 400 bytes however short it is.
-  std::vector<Subpath> subpaths_;
-  std::vector<double> xy_;
+  Chunks<Subpath> subpaths_;
+  Chunks<double> xy_;
   std::vector<bool> curve_;  // a point of a curve's control
   // points_reached's answers, by the rows asked for.
   mutable std::vector<std::pair<double, uint64_t>> reached_;
   std::vector<std::array<double, 6>> concats_;  // the terms of a change of matrix
   std::vector<Ref> forms_;
-  std::vector<Glyph> glyphs_;
+  Chunks<Glyph> glyphs_;
   std::vector<Unicode> text_;
   std::vector<double> shifts_;  // of text shown by the numbers of an array
 };

@@ -330,6 +330,11 @@ void StripDevice::stroke(GfxState *state) {
   SplashOutputDev::stroke(state);
 }
 
+bool StripDevice::stroke_line(GfxState *state, double x0, double y0, double x1, double y1) {
+  need(StripKind::grey);
+  return needs_ > kind_ || stroke_segment(state, x0, y0, x1, y1);
+}
+
 void StripDevice::clipToStrokePath(GfxState *state) {
   need(StripKind::grey);
   SplashOutputDev::clipToStrokePath(state);

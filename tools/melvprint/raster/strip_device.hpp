@@ -29,9 +29,9 @@
 // (strip_solid.cpp) are laid directly rather than through the renderer's
 // pixel pipe, to the same pixels.
 //
-// Strokes (strip_stroke.cpp): one of a single segment in a solid colour is
-// laid directly, a long one (a line plot) stroked a piece at a time, to the
-// same pixels.
+// Strokes: one of a single segment in a solid colour, dashed or not, is
+// laid directly (strip_segment.cpp), a long one (a line plot) stroked a
+// piece at a time (strip_stroke.cpp), to the same pixels.
 //
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
@@ -148,6 +148,10 @@ class StripDevice : public SplashOutputDev {
   void updateFillOpacity(GfxState *state) override;
   void updateStrokeOpacity(GfxState *state) override;
   void stroke(GfxState *state) override;
+  // Strokes the segment (x0, y0)-(x1, y1) as stroke() would the state's
+  // path of that one segment, without the path; false, nothing drawn,
+  // where only the path itself will do (stroke() then draws it).
+  bool stroke_line(GfxState *state, double x0, double y0, double x1, double y1);
   // Boxes in a solid colour on the strip laid a row at a time (strip_solid.cpp).
   void fill(GfxState *state) override;
   void eoFill(GfxState *state) override;
@@ -221,10 +225,11 @@ class StripDevice : public SplashOutputDev {
   // Strokes a long path of open polylines in an opaque colour a piece at a
   // time (strip_stroke.cpp); false, nothing drawn, for any other stroke.
   bool stroke_in_pieces(GfxState *state);
-  // Strokes a path of one straight segment, butt or square capped, in a
-  // solid paint as the renderer would (strip_stroke.cpp); false, nothing
-  // drawn, for any other stroke.
+  // Strokes a path of one straight segment, butt or square capped, dashed
+  // or not, in a solid paint as the renderer would (strip_segment.cpp);
+  // false, nothing drawn, for any other stroke.
   bool stroke_segment(GfxState *state);
+  bool stroke_segment(GfxState *state, double x0, double y0, double x1, double y1);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the

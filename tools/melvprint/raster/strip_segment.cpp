@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -355,7 +356,7 @@ bool StripDevice::stroke_segment(GfxState *state, double x0, double y0, double x
     }
     // The outline's edges, and the one back to its first corner where the
     // snapping moved its last away from it.
-    std::array<Edge, 10> edges{};
+    std::array<Edge, 10> edges;
     int count = 0;
     for (int i = 0; i + 1 < n; ++i) edges[size_t(count++)] = MakeEdge(c[i], c[i + 1]);
     if (c[n - 1].x != c[0].x || c[n - 1].y != c[0].y) edges[size_t(count++)] = MakeEdge(c[n - 1], c[0]);
@@ -369,9 +370,12 @@ bool StripDevice::stroke_segment(GfxState *state, double x0, double y0, double x
     if (yMin > yMax || splashFloor(xMaxFP) < clip->getXMinI() || splashFloor(xMinFP) > clip->getXMaxI()) continue;
     rows.reset(yMin, yMax);
     for (int i = 0; i < count; ++i) rows.add(edges[size_t(i)], yMin, yMax);
-    for (int y = yMin; y <= yMax; ++y)
+    // The rows and columns the clip and the bitmap show.
+    const PixelBox in = shown(PixelBox{INT_MIN, yMin, INT_MAX, yMax});
+    for (int y = in.y0; y <= in.y1; ++y)
       rows.spans(y, [&](int from, int to, int row) {
-        if (const PixelBox in = shown(PixelBox{from, row, to, row}); in.x0 <= in.x1) LayBox(strip, paint, in);
+        if (const int left = std::max(from, in.x0), right = std::min(to, in.x1); left <= right)
+          LayBox(strip, paint, PixelBox{left, row, right, row});
       });
   }
   return true;

@@ -307,7 +307,8 @@ std::vector<std::string> GlyphObjects() {
 // Images: a grey and a colour one, upright across many strips, flipped,
 // mirrored, turned 30 degrees, skewed, drawn twice, at fractions of a pixel
 // about the strips' edges, and again in forms whose /DefaultGray and
-// /DefaultRGB give them other colours, before and after the page's own.
+// /DefaultRGB give them other colours, before and after the page's own;
+// stencil masks turned, mirrored and skewed.
 std::string Images(uint32_t seed) {
   Sequence next(seed);
   Places at(next);
@@ -324,10 +325,40 @@ std::string Images(uint32_t seed) {
     else m = Number(w) + "0 " + Number(h * 0.4) + Number(h) + Number(x) + Number(y);
     content += "q " + m + "cm " + images[i % 2] + " Do Q ";
   }
+  // Stencil masks in colours, turned, mirrored, skewed and thin, some
+  // under a pentagon clip.
+  for (int i = 0; i < 16; ++i) {
+    const double x = 60 + at() * 400, y = at.y(), w = 20 + at() * 300, h = 0.5 + at() * (at() < 0.2 ? 3 : 300);
+    const double kind = at(), turn = (kind < 0.35 ? 30 : 100) * M_PI / 180;
+    std::string m;
+    if (kind < 0.6) m = Number(w * std::cos(turn)) + Number(w * std::sin(turn)) + Number(-h * std::sin(turn)) + Number(h * std::cos(turn));
+    else if (kind < 0.75) m = Number(-w) + "0 0 " + Number(at() < 0.5 ? h : -h);
+    else m = Number(w) + Number(w * 0.2) + Number(h * 0.4) + Number(h);
+    content += "q " + (at() < 0.3 ? PentagonClip(x, y, 40 + 100 * at()) : std::string()) + at.colour("rg") + m +
+               Number(x) + Number(y) + "cm /Stencil Do Q ";
+  }
   return content + "/Meanings Do ";
 }
 
-const std::string kImageResources = "/XObject << /Grey 5 0 R /Colour 6 0 R /Meanings 7 0 R /Other 8 0 R >>";
+// A 37 x 23 stencil mask's rows, in hexadecimal.
+std::string StencilHex() {
+  std::string hex;
+  for (int y = 0; y < 23; ++y)
+    for (int byte = 0; byte < 5; ++byte) {
+      int bits = 0;
+      for (int b = 0; b < 8; ++b) {
+        const int x = byte * 8 + b, dx = x - 14, dy = y - 9;
+        if (x < 37 && ((dx * dx + dy * dy) / 20) % 2 == 0) bits |= 0x80 >> b;
+      }
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      hex += kHex[bits >> 4];
+      hex += kHex[bits & 15];
+    }
+  return hex;
+}
+
+const std::string kImageResources =
+    "/XObject << /Grey 5 0 R /Colour 6 0 R /Meanings 7 0 R /Other 8 0 R /Stencil 10 0 R >>";
 std::vector<std::string> ImageObjects() {
   std::string rgb;
   for (int i = 0; i < 12 * 9 * 3; ++i) {
@@ -351,7 +382,11 @@ std::vector<std::string> ImageObjects() {
                              drawn),
           test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << " + meanings + " >>",
                              "q 1 0 0 1 7.3 3.1 cm " + drawn + "Q"),
-          test::StreamObject("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1]", "{ 3 1 roll }")};
+          test::StreamObject("/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1]", "{ 3 1 roll }"),
+          // 37 x 23: rings about a point off its middle.
+          test::StreamObject("/Type /XObject /Subtype /Image /Width 37 /Height 23 /ImageMask true /BitsPerComponent 1 "
+                             "/Filter /ASCIIHexDecode",
+                             StencilHex() + ">")};
 }
 
 // Random pages (a fixed seed) of every kind of mark about the edges of many

@@ -55,6 +55,7 @@ const std::vector<Kind> &Kinds() {
       {"segments-ps", {kA4}, false},
       {"curve-path", {kA4}, false},
       {"turned-picture", {kA4}, false},
+      {"turned-mask", {kA4}, false},
       {"mirrored-picture", {kA4}, false},
       {"dashed-a3", {kA3}, false},
       {"cmyk-jpeg", {kA4}, true},

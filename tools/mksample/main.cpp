@@ -37,7 +37,7 @@ constexpr melv::tool::Tool kTool{
     "                     line-plot-1m, line-plot-3m, scatter, photo, photo-jpeg,\n"
     "                     grey-photo, watermark, grey-strokes (three pages),\n"
     "                     translucent-boxes, grey-boxes (two pages each),\n"
-    "                     segments-ps, curve-path, turned-picture,\n"
+    "                     segments-ps, curve-path, turned-picture, turned-mask,\n"
     "                     mirrored-picture, dashed-a3 (A3), cmyk-jpeg, round-plot\n"
     "                     or mixed-photos (ten pages of four sizes)\n"
     "An OUT.pdf of - is the standard output.\n"

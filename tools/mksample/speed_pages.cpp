@@ -26,6 +26,7 @@ const char *const kSpeedPageNames =
     "                   programs write them\n"
     "curve-path         one stroked path of 3,000 curves wandering over the page\n"
     "turned-picture     a 4 x 4 picture turned 30 degrees, drawn twice\n"
+    "turned-mask        a stencil mask of 700 x 700 pixels turned 30 degrees\n"
     "mirrored-picture   a photo of 750 x 1000 pixels mirrored left to right\n"
     "dashed-a3          an A3 drawing of 200,000 dashed 0.25-pt segments, four colours\n"
     "cmyk-jpeg          a CMYK JPEG of 3000 x 4200 pixels over the page\n"

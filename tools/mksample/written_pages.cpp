@@ -95,6 +95,26 @@ std::string TurnedPicture() {
   return pdf.Finish();
 }
 
+// A stencil mask of 700 x 700 pixels (under a megapixel: a page drawn in
+// strips) turned 30 degrees over most of the page, in a dark red.
+std::string TurnedMask() {
+  PdfWriter pdf;
+  constexpr int kSide = 700;
+  std::string bits(size_t(kSide / 8 + 1) * kSide, '\0');
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = x - kSide / 2, dy = y - kSide / 2;
+      if (((x / 40 + y / 40) % 2 == 0) != (dx * dx + dy * dy < 120 * 120))
+        bits[size_t(y) * (kSide / 8 + 1) + size_t(x / 8)] |= char(0x80 >> (x % 8));
+    }
+  const int mask = pdf.AddStream("/Type /XObject /Subtype /Image /Width " + std::to_string(kSide) + " /Height " +
+                                     std::to_string(kSide) + " /ImageMask true /BitsPerComponent 1 /Filter /FlateDecode",
+                                 PdfWriter::Deflated(bits));
+  pdf.AddPage(kA4.width, kA4.height, "0.6 0.1 0.1 rg q " + Turned(30, 480, kA4.width / 2, kA4.height / 2) + " /Im Do Q\n",
+              ImageResources(mask));
+  return pdf.Finish();
+}
+
 // A photo of 750 x 1000 pixels (under a megapixel) mirrored left to right
 // over most of the page.
 std::string MirroredPicture() {
@@ -141,6 +161,7 @@ std::string MixedPhotos() {
 std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "segments-ps") return SegmentsPs();
   if (name == "turned-picture") return TurnedPicture();
+  if (name == "turned-mask") return TurnedMask();
   if (name == "mirrored-picture") return MirroredPicture();
   if (name == "dashed-a3") return DashedA3();
   if (name == "cmyk-jpeg") return CmykJpeg();

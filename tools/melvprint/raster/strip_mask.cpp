@@ -26,10 +26,12 @@ namespace {
 // Rows [first, last) and columns [from, to) of the mask scaled from
 // srcWidth x srcHeight to width x height, each a coverage byte a pixel as
 // Splash's mask scaler makes it (its averages run to 255, not to the
-// source's values).
+// source's values). The source's rows are read in order, each read or
+// skipped (the rows above the window).
+template <typename Source>
 class MaskScaler {
  public:
-  MaskScaler(MaskRows &source, int srcWidth, int srcHeight, int width, int height, int from, int to)
+  MaskScaler(Source &source, int srcWidth, int srcHeight, int width, int height, int from, int to)
       : source_(source), srcHeight_(srcHeight), height_(height), narrower_(width < srcWidth),
         columns_(MapColumns(srcWidth, width, from, to, false)), line_(static_cast<size_t>(srcWidth), 0),
         sums_(static_cast<size_t>(srcWidth), 0) {}
@@ -72,8 +74,11 @@ class MaskScaler {
       const bool wanted = y >= first;
       if (wanted) std::fill(sums_.begin() + columns_.srcFrom, sums_.begin() + columns_.srcTo, 0u);
       for (int i = 0; i < yStep; ++i) {
+        if (!wanted) {
+          source_.skip(line_.data());
+          continue;
+        }
         source_.read(line_.data());
-        if (!wanted) continue;
         for (int j = columns_.srcFrom; j < columns_.srcTo; ++j) sums_[size_t(j)] += line_[size_t(j)];
       }
       if (wanted) horizontal(unsigned(yStep), row(y));
@@ -84,16 +89,19 @@ class MaskScaler {
   // Bresenham steps.
   void up(int first, int last) {
     ForEachRepeatedRow(srcHeight_, height_, last, [&](int at, int yStep) {
-      source_.read(line_.data());
       const int from = std::max(at, first), to = std::min(at + yStep, last);
-      if (from >= to) return;
+      if (from >= to) {
+        source_.skip(line_.data());
+        return;
+      }
+      source_.read(line_.data());
       std::copy(line_.begin() + columns_.srcFrom, line_.begin() + columns_.srcTo, sums_.begin() + columns_.srcFrom);
       horizontal(narrower_ ? 1u : 0u, row(from));
       for (int r = from + 1; r < to; ++r) std::memcpy(row(r), row(from), size_t(window()));
     });
   }
 
-  MaskRows &source_;
+  Source &source_;
   int srcHeight_, height_;
   bool narrower_;
   ColumnMap columns_;
@@ -153,6 +161,78 @@ void DrawTurnedMask(Splash &splash, SplashPattern *fill, bool colour, const Quar
                });
 }
 
+// A mask's rows held whole, read as the scaler reads its source.
+class HeldMask {
+ public:
+  HeldMask(const std::vector<uint8_t> &rows, int width) : rows_(rows), width_(size_t(width)) {}
+  void read(uint8_t *row) {
+    std::memcpy(row, rows_.data() + y_ * width_, width_);
+    ++y_;
+  }
+  void skip(uint8_t *) { ++y_; }
+
+ private:
+  const std::vector<uint8_t> &rows_;
+  size_t width_, y_ = 0;
+};
+
+// Mask rows held whole take at most this much; a larger mask is left to
+// the renderer.
+constexpr int64_t kHeldMaskBytes = int64_t{64} << 20;
+
+// A mask under any other transform (turned by other than a quarter,
+// mirrored, skewed) as the renderer's general transform draws it: only
+// the pixels the strip's clip lets through, each showing the scaled
+// mask's pixel the renderer's inverse matrix finds, the scaled pixels a
+// block of them takes made from the mask's rows held whole. The renderer
+// would scale the whole mask to the page for every strip.
+void DrawTransformedMask(Splash &splash, SplashPattern *fill, bool colour, const Transformed &t, MaskRows &source,
+                         int width, int height) {
+  const std::vector<RowSpan> spans = VisibleSpans(t, *splash.getClip());
+  if (spans.empty()) return;
+  std::vector<uint8_t> held(size_t(width) * size_t(height)), line(size_t(width), 0);
+  for (int y = 0; y < height; ++y) {
+    // A row past the data is the one before, as the scaler's line holds it.
+    source.read(line.data());
+    std::memcpy(&held[size_t(y) * size_t(width)], line.data(), line.size());
+  }
+  for (size_t start = 0; start < spans.size(); start += kMappedRows) {
+    const size_t end = std::min(spans.size(), start + kMappedRows);
+    std::vector<std::vector<uint8_t>> coverage(end - start);
+    int left = INT_MAX, right = INT_MIN;
+    for (size_t k = start; k < end; ++k) {
+      coverage[k - start].assign(size_t(spans[k].x1 - spans[k].x0), 0);
+      left = std::min(left, spans[k].x0), right = std::max(right, spans[k].x1);
+    }
+    for (int x = left; x < right; x += kMappedColumns) {
+      const int blockRight = std::min(right, x + kMappedColumns);
+      int from = INT_MAX, to = INT_MIN, first = INT_MAX, last = INT_MIN;
+      for (size_t k = start; k < end; ++k) {
+        const int x0 = std::max(spans[k].x0, x), x1 = std::min(spans[k].x1, blockRight);
+        if (x0 >= x1) continue;
+        // Each is affine along a row: its extremes lie at the ends.
+        for (const int at : {x0, x1 - 1}) {
+          from = std::min(from, t.column(at, spans[k].y)), to = std::max(to, t.column(at, spans[k].y) + 1);
+          first = std::min(first, t.row(at, spans[k].y)), last = std::max(last, t.row(at, spans[k].y) + 1);
+        }
+      }
+      if (from >= to) continue;
+      const int window = to - from;
+      std::vector<uint8_t> scaled(size_t(window) * size_t(last - first));
+      HeldMask rows(held, width);
+      MaskScaler(rows, width, height, t.scaledWidth, t.scaledHeight, from, to).run(first, last, scaled.data());
+      for (size_t k = start; k < end; ++k)
+        for (int px = std::max(spans[k].x0, x); px < std::min(spans[k].x1, blockRight); ++px)
+          coverage[k - start][size_t(px - spans[k].x0)] =
+              scaled[size_t(t.row(px, spans[k].y) - first) * size_t(window) + size_t(t.column(px, spans[k].y) - from)];
+    }
+    // Laid a row at a time, in the renderer's order.
+    for (size_t k = start; k < end; ++k)
+      BlitCoverage(splash, fill, colour, spans[k].x0, spans[k].y, spans[k].x1 - spans[k].x0, 1,
+                   [&](int, uint8_t *alpha) { std::memcpy(alpha, coverage[k - start].data(), coverage[k - start].size()); });
+  }
+}
+
 }  // namespace
 
 bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
@@ -173,7 +253,14 @@ bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream 
     if (inlineImg) source.drain();
     return true;
   }
-  if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) return false;
+  if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) {
+    Transformed t;
+    if (int64_t(width) * height > kHeldMaskBytes || !PlaceTransformedMask(mat, t)) return false;
+    MaskRows source(str, width, height, invert);
+    DrawTransformedMask(splash, fill, colour, t, source, width, height);
+    if (inlineImg) source.drain();
+    return true;
+  }
   // The pixels it covers, found as the renderer finds them.
   const bool flipped = mat[3] < 0;
   int x0 = splashFloor(mat[4]), x1 = splashFloor(mat[0] + mat[4]) + 1;

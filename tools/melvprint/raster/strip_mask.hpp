@@ -6,10 +6,12 @@
 // colour whose coverage is the mask, which Splash's pixel pipe treats as it
 // treats the mask.
 //
-// Taken here: masks scaled, perhaps flipped top to bottom, or turned a
-// quarter, painted in one colour outside Type 3 glyphs. Others (slanted
-// masks, pattern fills, glyph masks, which Splash places by another rule)
-// are left to Splash.
+// Taken here: masks painted in one colour outside Type 3 glyphs, scaled,
+// perhaps flipped top to bottom, turned a quarter, or under any other
+// transform (turned, mirrored, skewed: only the strip's pixels are mapped
+// into the scaled mask, a block of them at a time, from the mask's rows
+// held whole). Others (pattern fills, glyph masks, which Splash places by
+// another rule, masks of more than 64 MB of rows) are left to Splash.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>

@@ -71,13 +71,6 @@ namespace {
 int Lower(SplashCoord v) { return splashFloor(v); }
 int Upper(SplashCoord v) { return splashFloor(v) + 1; }
 
-int Clamped(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
-
-// The scaled image's pixel along one of its axes that page pixel (x, y)
-// shows, by the inverse matrix's terms for that axis.
-int ScaledPixel(const SplashCoord *mat, SplashCoord a, SplashCoord b, int size, int x, int y) {
-  return Clamped(splashFloor(((SplashCoord)x + 0.5 - mat[4]) * a + ((SplashCoord)y + 0.5 - mat[5]) * b), size);
-}
 
 // The corners of the image's quadrilateral on the page and the box of the
 // pixels about them, as the renderer's general transform finds them; false
@@ -113,6 +106,33 @@ bool Inverse(const SplashCoord *mat, int scaledWidth, int scaledHeight, SplashCo
   ir[2] = -r10 / det;
   ir[3] = r00 / det;
   return true;
+}
+
+// A section's two edges, each from corner to corner: a0 to a1 on the left,
+// b0 to b1 on the right.
+struct Edges {
+  int a0, a1, b0, b1;
+};
+
+// Each section's edges from the quadrilateral's corners, and a row at
+// least for a quadrilateral within one.
+void FinishSections(const SplashCoord vx[4], const SplashCoord vy[4], const Edges edges[3], Transformed &t) {
+  for (int k = 0; k < t.count; ++k) {
+    Transformed::Section &s = t.sections[k];
+    const Edges &e = edges[k];
+    s.xa0 = vx[e.a0];
+    s.ya0 = vy[e.a0];
+    s.xb0 = vx[e.b0];
+    s.yb0 = vy[e.b0];
+    s.dxdya = (vx[e.a1] - vx[e.a0]) / (vy[e.a1] - vy[e.a0]);
+    s.dxdyb = (vx[e.b1] - vx[e.b0]) / (vy[e.b1] - vy[e.b0]);
+  }
+  // A quadrilateral within one row covers a row at least.
+  if (t.count == 1) {
+    if (t.sections[0].y0 == t.sections[0].y1) ++t.sections[0].y1;
+  } else if (t.sections[0].y0 == t.sections[2].y1) {
+    ++t.sections[1].y1;
+  }
 }
 
 }  // namespace
@@ -191,9 +211,7 @@ bool PlaceTransformed(const SplashCoord *mat, Transformed &t) {
   for (int k = 1; k < 4; ++k)
     if (vy[k] < vy[i]) i = k;
   if (splashAbs(vy[i] - vy[(i - 1) & 3]) <= 0.000001 && vy[(i - 1) & 3] < vy[(i + 1) & 3]) i = (i - 1) & 3;
-  struct Edges {
-    int a0, a1, b0, b1;
-  } edges[3];
+  Edges edges[3];
   if (splashAbs(vy[i] - vy[(i + 1) & 3]) <= 0.000001) {
     t.count = 1;
     t.sections[0].y0 = Lower(vy[i]);
@@ -228,23 +246,84 @@ bool PlaceTransformed(const SplashCoord *mat, Transformed &t) {
     t.sections[0].y1 = t.sections[1].y0 - 1;
     t.sections[1].y1 = t.sections[2].y0 - 1;
   }
-  for (int k = 0; k < t.count; ++k) {
-    Transformed::Section &s = t.sections[k];
-    const Edges &e = edges[k];
-    s.xa0 = vx[e.a0];
-    s.ya0 = vy[e.a0];
-    s.xb0 = vx[e.b0];
-    s.yb0 = vy[e.b0];
-    s.dxdya = (vx[e.a1] - vx[e.a0]) / (vy[e.a1] - vy[e.a0]);
-    s.dxdyb = (vx[e.b1] - vx[e.b0]) / (vy[e.b1] - vy[e.b0]);
+  FinishSections(vx, vy, edges, t);
+  return true;
+}
+
+bool PlaceTransformedMask(const SplashCoord *mat, Transformed &t) {
+  std::copy(mat, mat + 6, t.mat);
+  SplashCoord vx[4], vy[4], ir[4];
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  if (!CornersAndBox(mat, vx, vy, xMin, yMin, xMax, yMax)) return false;
+  // The box less its last column and row.
+  t.xMin = xMin, t.yMin = yMin, t.xMax = xMax - 1, t.yMax = yMax - 1;
+  // The scaled size: the longer of each axis's spans across and down.
+  const auto across = [](SplashCoord d, SplashCoord at) { return d >= 0 ? Upper(d + at) - Lower(at) : Upper(at) - Lower(d + at); };
+  t.scaledWidth = std::max(std::max(across(mat[0], mat[4]), across(mat[1], mat[5])), 1);
+  t.scaledHeight = std::max(std::max(across(mat[2], mat[4]), across(mat[3], mat[5])), 1);
+  if (!Inverse(mat, t.scaledWidth, t.scaledHeight, ir)) return false;
+  t.ir00 = ir[0];
+  t.ir01 = ir[1];
+  t.ir10 = ir[2];
+  t.ir11 = ir[3];
+  // The sections, from the corner the mask's rule finds on top.
+  int i = vy[2] <= vy[3] ? 2 : 3;
+  if (vy[1] <= vy[i]) i = 1;
+  if (vy[0] < vy[i] || (i != 3 && vy[0] == vy[i])) i = 0;
+  Edges edges[3];
+  const int n1 = (i + 1) & 3, n2 = (i + 2) & 3, n3 = (i + 3) & 3;
+  if (vy[i] == vy[n1]) {
+    t.count = 1;
+    t.sections[0].y0 = Lower(vy[i]);
+    t.sections[0].y1 = Upper(vy[n2]) - 1;
+    if (vx[i] < vx[n1]) edges[0] = {i, n3, n1, n2};
+    else edges[0] = {n1, n2, i, n3};
+  } else {
+    t.count = 3;
+    t.sections[0].y0 = Lower(vy[i]);
+    t.sections[2].y1 = Upper(vy[n2]) - 1;
+    const bool leftFirst = vx[n1] < vx[n3];
+    edges[0] = leftFirst ? Edges{i, n1, i, n3} : Edges{i, n3, i, n1};
+    edges[2] = leftFirst ? Edges{n1, n2, n3, n2} : Edges{n3, n2, n1, n2};
+    if (vy[n1] < vy[n3]) {
+      t.sections[1].y0 = Lower(vy[n1]);
+      t.sections[2].y0 = Upper(vy[n3]);
+      edges[1] = leftFirst ? Edges{n1, n2, i, n3} : Edges{i, n3, n1, n2};
+    } else {
+      t.sections[1].y0 = Lower(vy[n3]);
+      t.sections[2].y0 = Upper(vy[n1]);
+      edges[1] = leftFirst ? Edges{i, n1, n3, n2} : Edges{n3, n2, i, n1};
+    }
+    t.sections[0].y1 = t.sections[1].y0 - 1;
+    t.sections[1].y1 = t.sections[2].y0 - 1;
   }
-  // A quadrilateral within one row covers a row at least.
-  if (t.count == 1) {
-    if (t.sections[0].y0 == t.sections[0].y1) ++t.sections[0].y1;
-  } else if (t.sections[0].y0 == t.sections[2].y1) {
-    ++t.sections[1].y1;
+  FinishSections(vx, vy, edges, t);
+  // An edge level on a section's rows: sums beyond whole pixels, left to
+  // the renderer.
+  for (int k = 0; k < t.count; ++k) {
+    const Transformed::Section &s = t.sections[k];
+    if (s.y0 <= s.y1 && !(std::isfinite(s.dxdya) && std::isfinite(s.dxdyb))) return false;
   }
   return true;
+}
+
+std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip) {
+  std::vector<RowSpan> spans;
+  // None where the quadrilateral's box misses the clip, as the renderer
+  // tests it.
+  if (t.xMax + 1 <= clip.getXMin() || t.xMin >= clip.getXMax() || t.yMax + 1 <= clip.getYMin() ||
+      t.yMin >= clip.getYMax())
+    return spans;
+  for (int i = 0; i < t.count; ++i) {
+    const Transformed::Section &s = t.sections[i];
+    for (int y = std::max(s.y0, clip.getYMinI()); y <= std::min(s.y1, clip.getYMaxI()); ++y) {
+      int xa = 0, xb = 0;
+      t.span(i, y, xa, xb);
+      const int x0 = std::max(xa, clip.getXMinI()), x1 = std::min(xb, clip.getXMaxI() + 1);
+      if (x0 < x1) spans.push_back({y, x0, x1});
+    }
+  }
+  return spans;
 }
 
 void Transformed::span(int i, int y, int &xa, int &xb) const {
@@ -256,8 +335,5 @@ void Transformed::span(int i, int y, int &xa, int &xb) const {
   if (xa == xb) ++xb;
 }
 
-int Transformed::column(int x, int y) const { return ScaledPixel(mat, ir00, ir10, scaledWidth, x, y); }
-
-int Transformed::row(int x, int y) const { return ScaledPixel(mat, ir01, ir11, scaledHeight, x, y); }
 
 }  // namespace melv::print

@@ -4,6 +4,7 @@
 // page as Splash's general transform places it.
 #pragma once
 
+#include <splash/SplashMath.h>
 #include <splash/SplashTypes.h>
 
 #include <cstddef>
@@ -90,6 +91,14 @@ struct TurnedWindow {
 // False when the clip lets nothing of it through.
 bool WindowOf(const QuarterTurn &turn, SplashClip &clip, TurnedWindow &window);
 
+// The scaled image's pixel along one of its axes that page pixel (x, y)
+// shows, by the inverse matrix's terms for that axis, as the renderer's
+// general transform finds it (kept within the scaled image).
+inline int ScaledPixel(const SplashCoord *mat, SplashCoord a, SplashCoord b, int size, int x, int y) {
+  const int v = splashFloor(((SplashCoord)x + 0.5 - mat[4]) * a + ((SplashCoord)y + 0.5 - mat[5]) * b);
+  return v < 0 ? 0 : v >= size ? size - 1 : v;
+}
+
 // An image under any other transform (turned by other than a quarter,
 // mirrored left to right, skewed): scaled to scaledWidth x scaledHeight,
 // as the renderer's general transform draws it, its quadrilateral on the
@@ -109,10 +118,28 @@ struct Transformed {
 
   // Columns [xa, xb) of row y of section i.
   void span(int i, int y, int &xa, int &xb) const;
-  int column(int x, int y) const;
-  int row(int x, int y) const;
+  int column(int x, int y) const { return ScaledPixel(mat, ir00, ir10, scaledWidth, x, y); }
+  int row(int x, int y) const { return ScaledPixel(mat, ir01, ir11, scaledHeight, x, y); }
 };
 // False when mat is one the renderer would refuse or draws another way.
 bool PlaceTransformed(const SplashCoord *mat, Transformed &t);
+// The same for a stencil mask, which the renderer's general transform for
+// masks places by rules of its own (its box, scaled size and sections);
+// the box is the one it tests against the clip.
+bool PlaceTransformedMask(const SplashCoord *mat, Transformed &t);
+
+// Page rows and columns of a transformed image mapped at a time: the
+// scaled pixels a block takes are made together, a few hundred kilobytes
+// at most.
+inline constexpr int kMappedRows = 64;
+inline constexpr int kMappedColumns = 256;
+
+// The columns [x0, x1) of page row y that a transformed image covers and
+// the clip's box lets through, in the order the renderer lays its rows;
+// none where its box (xMin to xMax) misses the clip.
+struct RowSpan {
+  int y, x0, x1;
+};
+std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip);
 
 }  // namespace melv::print

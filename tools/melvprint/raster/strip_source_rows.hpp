@@ -28,6 +28,8 @@ class MaskRows {
   MaskRows &operator=(const MaskRows &) = delete;
 
   void read(uint8_t *row);
+  // A row passed over is read all the same, the stream's rows in order.
+  void skip(uint8_t *row) { read(row); }
   // Reads the rows left (an inline mask's data lies in the content).
   void drain();
 

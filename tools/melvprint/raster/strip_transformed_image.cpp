@@ -21,10 +21,6 @@ namespace melv::print {
 
 namespace {
 
-// Page rows and columns mapped at a time: the scaled pixels a block takes
-// are made together, a few hundred kilobytes at most.
-constexpr int kBlockRows = 64;
-constexpr int kBlockColumns = 256;
 
 // An image's rows held whole, read as the scaler reads its source: in
 // order, or only the rows its window takes.
@@ -47,26 +43,6 @@ class HeldRows {
   const ConvertedRows &rows_;
   int y_ = 0;
 };
-
-// The columns [x0, x1) of page row y that the image covers and the clip's
-// box lets through, in the order the renderer lays its rows.
-struct RowSpan {
-  int y, x0, x1;
-};
-
-std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip) {
-  std::vector<RowSpan> spans;
-  for (int i = 0; i < t.count; ++i) {
-    const Transformed::Section &s = t.sections[i];
-    for (int y = std::max(s.y0, clip.getYMinI()); y <= std::min(s.y1, clip.getYMaxI()); ++y) {
-      int xa = 0, xb = 0;
-      t.span(i, y, xa, xb);
-      const int x0 = std::max(xa, clip.getXMinI()), x1 = std::min(xb, clip.getXMaxI() + 1);
-      if (x0 < x1) spans.push_back({y, x0, x1});
-    }
-  }
-  return spans;
-}
 
 // The image's source rows whole: those the page keeps, or read here into
 // `local` through the source in order, as the renderer's scaler reads
@@ -124,22 +100,16 @@ void MapBlock(const Transformed &t, const ConvertedRows &rows, bool interpolate,
 
 void DrawTransformedRows(Splash &splash, SplashColorMode mode, const Transformed &t, SourceRows &source, int width,
                          int height, bool interpolate) {
-  // Nothing where the quadrilateral's box misses the clip, as the renderer
-  // tests it.
-  SplashClip *clip = splash.getClip();
-  if (t.xMax + 1 <= clip->getXMin() || t.xMin >= clip->getXMax() || t.yMax + 1 <= clip->getYMin() ||
-      t.yMin >= clip->getYMax())
-    return;
-  const std::vector<RowSpan> spans = VisibleSpans(t, *clip);
+  const std::vector<RowSpan> spans = VisibleSpans(t, *splash.getClip());
   if (spans.empty()) return;
   const int comps = mode == splashModeBGR8 ? 3 : 1;
   const SplashColorMode bitmapMode = comps == 3 ? splashModeBGR8 : splashModeMono8;
   std::optional<ConvertedRows> local;
   const ConvertedRows *rows = HoldRows(source, width, height, comps, local);
   const bool alpha = rows->alpha;
-  for (size_t start = 0; start < spans.size(); start += kBlockRows) {
+  for (size_t start = 0; start < spans.size(); start += kMappedRows) {
     const std::vector<RowSpan> block(spans.begin() + ptrdiff_t(start),
-                                     spans.begin() + ptrdiff_t(std::min(spans.size(), start + kBlockRows)));
+                                     spans.begin() + ptrdiff_t(std::min(spans.size(), start + kMappedRows)));
     std::vector<std::unique_ptr<SplashBitmap>> bitmaps;
     int left = INT_MAX, right = INT_MIN;
     for (const RowSpan &s : block) {
@@ -147,8 +117,8 @@ void DrawTransformedRows(Splash &splash, SplashColorMode mode, const Transformed
       if (bitmaps.back()->getDataPtr() == nullptr || (alpha && bitmaps.back()->getAlphaPtr() == nullptr)) return;
       left = std::min(left, s.x0), right = std::max(right, s.x1);
     }
-    for (int x = left; x < right; x += kBlockColumns)
-      MapBlock(t, *rows, interpolate, block, bitmaps, x, std::min(right, x + kBlockColumns));
+    for (int x = left; x < right; x += kMappedColumns)
+      MapBlock(t, *rows, interpolate, block, bitmaps, x, std::min(right, x + kMappedColumns));
     // Laid a row at a time, in the renderer's order, by its blit.
     for (size_t k = 0; k < block.size(); ++k) splash.blitImage(bitmaps[k].get(), alpha, block[k].x0, block[k].y);
   }

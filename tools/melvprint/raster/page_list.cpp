@@ -338,9 +338,10 @@ void PageList::hand_to(StripDevice &device, double shift, double top, double bot
     GfxState *state = states_[s.state].get();
     // A path painted where it reaches the rows; a clip's always, as it
     // changes the state.
+    const auto reaches = [&](const Path &p) { return !(p.bottom < top || p.top >= bottom); };
     const auto path = [&](bool painted) {
       const Path &p = paths_[s.more];
-      if (painted && (p.bottom < top || p.top >= bottom)) return false;
+      if (painted && !reaches(p)) return false;
       state->setPath(path_of(p));
       return true;
     };
@@ -376,7 +377,7 @@ void PageList::hand_to(StripDevice &device, double shift, double top, double bot
       case Call::clear_soft_mask: device.clearSoftMask(state); break;
       case Call::stroke: {
         const Path &p = paths_[s.more];
-        if (p.bottom < top || p.top >= bottom) break;
+        if (!reaches(p)) break;
         // A single segment, the most common stroke, laid from its points.
         if (p.subpaths == 1) {
           const Subpath &sub = subpaths_[p.first];

@@ -206,16 +206,7 @@ void DrawTransformedMask(Splash &splash, SplashPattern *fill, bool colour, const
     }
     for (int x = left; x < right; x += kMappedColumns) {
       const int blockRight = std::min(right, x + kMappedColumns);
-      int from = INT_MAX, to = INT_MIN, first = INT_MAX, last = INT_MIN;
-      for (size_t k = start; k < end; ++k) {
-        const int x0 = std::max(spans[k].x0, x), x1 = std::min(spans[k].x1, blockRight);
-        if (x0 >= x1) continue;
-        // Each is affine along a row: its extremes lie at the ends.
-        for (const int at : {x0, x1 - 1}) {
-          from = std::min(from, t.column(at, spans[k].y)), to = std::max(to, t.column(at, spans[k].y) + 1);
-          first = std::min(first, t.row(at, spans[k].y)), last = std::max(last, t.row(at, spans[k].y) + 1);
-        }
-      }
+      const auto [from, to, first, last] = WindowOfSpans(t, &spans[start], end - start, x, blockRight);
       if (from >= to) continue;
       const int window = to - from;
       std::vector<uint8_t> scaled(size_t(window) * size_t(last - first));

@@ -326,6 +326,21 @@ std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip) {
   return spans;
 }
 
+ScaledWindow WindowOfSpans(const Transformed &t, const RowSpan *spans, size_t count, int left, int right) {
+  ScaledWindow w{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+  for (size_t k = 0; k < count; ++k) {
+    const RowSpan &s = spans[k];
+    const int x0 = std::max(s.x0, left), x1 = std::min(s.x1, right);
+    if (x0 >= x1) continue;
+    // Each is affine along a row: its extremes lie at the ends.
+    for (const int x : {x0, x1 - 1}) {
+      w.from = std::min(w.from, t.column(x, s.y)), w.to = std::max(w.to, t.column(x, s.y) + 1);
+      w.first = std::min(w.first, t.row(x, s.y)), w.last = std::max(w.last, t.row(x, s.y) + 1);
+    }
+  }
+  return w;
+}
+
 void Transformed::span(int i, int y, int &xa, int &xb) const {
   const Section &s = sections[i];
   xa = Lower(s.xa0 + ((SplashCoord)y + 0.5 - s.ya0) * s.dxdya);

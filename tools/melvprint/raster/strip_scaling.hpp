@@ -142,4 +142,12 @@ struct RowSpan {
 };
 std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip);
 
+// The scaled image's columns [from, to) and rows [first, last) that the
+// pixels of `count` spans show within page columns [left, right); from >=
+// to where they show none.
+struct ScaledWindow {
+  int from, to, first, last;
+};
+ScaledWindow WindowOfSpans(const Transformed &t, const RowSpan *spans, size_t count, int left, int right);
+
 }  // namespace melv::print

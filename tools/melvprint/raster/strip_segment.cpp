@@ -351,7 +351,8 @@ bool StripDevice::stroke_segment(GfxState *state, double x0, double y0, double x
     if (k % kLookEvery == kLookEvery - 1 && PageStopped()) return true;
     Corner *c = &corners[k * size_t(n)];
     if (snapped) {
-      MakeSnaps(c, square, snaps);
+      // One dash's hints are still those made above.
+      if (dashes.size() > 1) MakeSnaps(c, square, snaps);
       for (const Snap &snap : snaps) Apply(snap, c);
     }
     // The outline's edges, and the one back to its first corner where the

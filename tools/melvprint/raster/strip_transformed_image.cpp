@@ -67,16 +67,7 @@ const ConvertedRows *HoldRows(SourceRows &source, int width, int height, int com
 // bitmaps: the scaled pixels they take made by the renderer's scaler.
 void MapBlock(const Transformed &t, const ConvertedRows &rows, bool interpolate, const std::vector<RowSpan> &spans,
               std::vector<std::unique_ptr<SplashBitmap>> &bitmaps, int left, int right) {
-  int from = INT_MAX, to = INT_MIN, first = INT_MAX, last = INT_MIN;
-  for (const RowSpan &s : spans) {
-    const int x0 = std::max(s.x0, left), x1 = std::min(s.x1, right);
-    if (x0 >= x1) continue;
-    // Each is affine along a row: its extremes lie at the ends.
-    for (const int x : {x0, x1 - 1}) {
-      from = std::min(from, t.column(x, s.y)), to = std::max(to, t.column(x, s.y) + 1);
-      first = std::min(first, t.row(x, s.y)), last = std::max(last, t.row(x, s.y) + 1);
-    }
-  }
+  const auto [from, to, first, last] = WindowOfSpans(t, spans.data(), spans.size(), left, right);
   if (from >= to) return;
   const int comps = rows.comps, window = to - from;
   const bool alpha = rows.alpha;

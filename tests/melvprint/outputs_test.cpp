@@ -377,12 +377,13 @@ TEST(MelvprintOutputs, ColourOnAModelWithoutColourGoesInGreyAndSaysSo) {
   write_file("one.pdf", MiniPdf("1 0 0 rg 100 100 50 50 re f"));
   const struct {
     const char *name;
-    uint64_t colour_machine;  // item 234
+    int colour_machine;  // item 234; -1 the installed model's own (monochrome)
     const char *render_mode, *images;
     bool told;
   } cases[] = {
       {"a monochrome model", 0, "RENDERMODE = GRAYSCALE ", "8-bit grey", true},
       {"a colour model", 1, "RENDERMODE = COLOR ", "24-bit", false},
+      {"the installed model", -1, "RENDERMODE = GRAYSCALE ", "8-bit grey", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,7 +392,7 @@ TEST(MelvprintOutputs, ColourOnAModelWithoutColourGoesInGreyAndSaysSo) {
     ASSERT_FALSE(print::ParseRequest({"--color", "--dpi", "600", "--no-pictures", "--out",
                                       (root() / "colour.melv").string(), (root() / "one.pdf").string()},
                                      request, ignored, ignored));
-    request.items.push_back({item::kdmMachineTypeColor, c.colour_machine});
+    if (c.colour_machine >= 0) request.items.push_back({item::kdmMachineTypeColor, uint64_t(c.colour_machine)});
     const PrintRun run = PrintRequestRun(request);
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_NE(run.out.find("images:     " + std::string(c.images)), std::string::npos) << run.out;

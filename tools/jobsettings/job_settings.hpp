@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_names.hpp"
@@ -53,6 +54,13 @@ struct Outcome {
   // which the job now leaves out, in the order the printer lists them.
   std::vector<Idle> idle;
   std::string missing;
+};
+
+// A paper the printer lists: its paper-size value and its sides in tenths
+// of a millimetre (a user's own size as the printer keeps it).
+struct Paper {
+  uint32_t value = 0;
+  int32_t width = 0, length = 0;
 };
 
 // What `melvset -l` shows of a value: whether it is taken with the
@@ -107,6 +115,20 @@ class MELV_JOB_SETTINGS_API CommandSession {
   // The device mode the settings describe (empty when the driver gives
   // none).
   std::vector<uint8_t> devmode() const;
+  // The papers the printer lists, in its order, as the numeric interface
+  // lists them (session_context.cpp); empty when it lists none.
+  std::vector<Paper> papers() const;
+  // Writes device-mode items no command names (the render modes; for tests
+  // any item) and text items into `devmode` as the settings library writes
+  // them, the vertical scale following the horizontal one. The session
+  // then holds that device mode's settings. False when the device mode is
+  // short or the session has no settings.
+  // Whether the printer's model prints in colour: its machine-type item.
+  bool colour_model() const;
+  using ItemValue = std::pair<uint16_t, uint64_t>;
+  using ItemText = std::pair<uint16_t, std::u16string>;
+  bool write_items(std::vector<uint8_t> &devmode, const std::vector<ItemValue> &items,
+                   const std::vector<ItemText> &texts);
 
  private:
   // What one hand-over left: the driver's answer, its change list, the

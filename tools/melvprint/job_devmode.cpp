@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/item_ids.hpp"
-#include "melvexc/melvexc.h"
 #include "pdf_bands.hpp"
 #include "plat/devmode.h"
+#include "values.hpp"
 
 namespace melv::print {
 
@@ -20,40 +20,20 @@ constexpr double kTenthsMmPerPoint = 254.0 / 72.0;
 constexpr double kMatchToleranceTenthsMm = kPaperToleranceMm * 10;
 constexpr uint32_t kCustomPaper = 256;
 
-struct DriverPaper {
-  uint32_t value;
-  MelvDrvExtent size;
-};
-
-// A list capability of the numeric interface: the count, then the fill.
-template <typename T>
-std::vector<T> Listed(MelvDrvHandle session, uint32_t code) {
-  const int32_t count = MELVDrvGetCaps(session, code, nullptr);
-  if (count <= 0) return {};
-  std::vector<T> out(static_cast<size_t>(count));
-  const int32_t filled = MELVDrvGetCaps(session, code, out.data());
-  out.resize(filled > 0 && filled <= count ? static_cast<size_t>(filled) : 0);
-  return out;
-}
-
-// The printer's papers with their sizes, as the driver lists them.
-std::vector<DriverPaper> Papers(const std::string &printer) {
-  const std::string name = jobsettings::DriverText(printer);
-  const MelvDrvHandle session = static_cast<MelvDrvHandle>(MELVDrvEnable(name.c_str()));
-  if (session == 0) return {};
-  const std::vector<uint32_t> values = Listed<uint32_t>(session, MELVDRV_CAP_PAPERS);
-  const std::vector<MelvDrvExtent> sizes = Listed<MelvDrvExtent>(session, MELVDRV_CAP_PAPER_EXTENTS);
-  MELVDrvDisable(session);
-  std::vector<DriverPaper> papers;
-  for (size_t i = 0; i < values.size() && i < sizes.size(); ++i)
-    if (values[i] != kCustomPaper && sizes[i].lWidth > 0 && sizes[i].lLength > 0) papers.push_back({values[i], sizes[i]});
+// The printer's papers with their sizes, as the driver lists them: a user's
+// own slot and a paper without a size match no page.
+std::vector<jobsettings::Paper> SizedPapers(const jobsettings::CommandSession &session) {
+  std::vector<jobsettings::Paper> papers = session.papers();
+  std::erase_if(papers, [](const jobsettings::Paper &paper) {
+    return paper.value == kCustomPaper || paper.width <= 0 || paper.length <= 0;
+  });
   return papers;
 }
 
 // How far a page's sides are from a paper's, the larger of the two
 // differences, with the page either way round.
-double Distance(double w, double h, const MelvDrvExtent &size) {
-  const double pw = size.lWidth, pl = size.lLength;
+double Distance(double w, double h, const jobsettings::Paper &paper) {
+  const double pw = paper.width, pl = paper.length;
   return std::min(std::max(std::fabs(w - pw), std::fabs(h - pl)), std::max(std::fabs(w - pl), std::fabs(h - pw)));
 }
 
@@ -61,12 +41,12 @@ double Distance(double w, double h, const MelvDrvExtent &size) {
 // tolerance; 0 for none. A user's own size as near as a standard paper
 // (a custom slot holding A4) leaves the page on the standard paper, with
 // its margins and its PAPER name.
-uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
+uint32_t MatchingPaper(const std::vector<jobsettings::Paper> &papers, double width_pt, double height_pt) {
   const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
   uint32_t best = 0;
   double nearest = kMatchToleranceTenthsMm;
-  for (const DriverPaper &paper : papers) {
-    const double distance = Distance(w, h, paper.size);
+  for (const jobsettings::Paper &paper : papers) {
+    const double distance = Distance(w, h, paper);
     const bool standard_for_own = distance == nearest && best > kCustomPaper && paper.value < kCustomPaper;
     if (best == 0 ? distance <= nearest : distance < nearest || standard_for_own) {
       nearest = distance;
@@ -119,6 +99,13 @@ int SettingsDpi(const std::vector<uint8_t> &devmode) {
   return dpi == 600 || dpi == 1200 ? dpi : 1200;
 }
 
+// Whether the model prints in colour, after the items a test sets.
+bool ColourModel(const jobsettings::CommandSession &session, const std::vector<ItemSetting> &items) {
+  const auto set = std::find_if(items.rbegin(), items.rend(),
+                                [](const ItemSetting &setting) { return setting.first == item::kdmMachineTypeColor; });
+  return set != items.rend() ? set->second != 0 : session.colour_model();
+}
+
 // The render modes no interface offers.
 std::vector<ItemSetting> RenderItems(const JobChoices &choices) {
   std::vector<ItemSetting> items = {
@@ -138,17 +125,25 @@ std::vector<ItemSetting> RenderItems(const JobChoices &choices) {
 
 }  // namespace
 
-JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double height_pt) {
+JobDevmode MakeJobDevmode(const JobChoices &asked, double width_pt, double height_pt) {
   JobDevmode job;
-  const auto session = jobsettings::CommandSession::Open(choices.printer);
+  const auto session = jobsettings::CommandSession::Open(asked.printer);
   if (!session) {
     job.failure = "the driver cannot open the printer's settings";
     return job;
+  }
+  JobChoices choices = asked;
+  if (choices.colour == ColourMode::colour && !ColourModel(*session, choices.items)) {
+    choices.colour = ColourMode::grey;
+    job.grey_only = true;
   }
   std::vector<jobsettings::Setting> settings = choices.settings;
   for (jobsettings::Setting &setting : settings)
     if (const std::string why = session->check(setting); !why.empty()) job.faults.push_back(why);
   if (!job.faults.empty()) return job;
+  // The papers as the printer's stored settings list them, before the
+  // job's settings change the session.
+  const std::vector<jobsettings::Paper> papers = SizedPapers(*session);
   const bool layout_named = Named(settings, "APLPAGELAYOUT");
   const bool landscape = choices.orientation == Orientation::landscape ||
                          (choices.orientation == Orientation::document && width_pt > height_pt);
@@ -184,15 +179,16 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
     return job;
   }
   const bool paper_named = Named(settings, "APLPAGESIZE");
-  const uint32_t paper = paper_named ? 0 : MatchingPaper(Papers(choices.printer), width_pt, height_pt);
+  const uint32_t paper = paper_named ? 0 : MatchingPaper(papers, width_pt, height_pt);
   const bool orient = choices.orientation != Orientation::document || !layout_named;
   job.orientation_from_page = choices.orientation == Orientation::document && !layout_named;
   job.dpi = choices.dpi != 0 ? choices.dpi : SettingsDpi(job.bytes);
   SetPublic(job.bytes, choices, job.dpi, paper, landscape, orient);
-  std::string why;
-  if (!SetRenderItems(choices.printer, job.bytes, RenderItems(choices), choices.texts, why)) {
+  std::vector<jobsettings::CommandSession::ItemText> texts;
+  for (const auto &[id, text] : choices.texts) texts.emplace_back(id, spool::to_utf16(text));
+  if (!session->write_items(job.bytes, RenderItems(choices), texts)) {
     job.bytes.clear();
-    job.failure = why;
+    job.failure = "the settings library cannot write the job's render modes";
   }
   return job;
 }

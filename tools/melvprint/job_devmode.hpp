@@ -14,29 +14,33 @@
 //     printer's, which the settings hold) and the colour, in the public
 //     members too; the driver's render modes that no interface offers (one bit per
 //     pixel or grey, bands or vector mode, text as glyph bitmaps) go in
-//     through the settings library (printer_setup.hpp).
+//     through the settings library, in the same session.
 // The driver's merge at the start of the job judges the public members as
 // it judges any application's.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job_settings.hpp"
-#include "printer_setup.hpp"
 
 namespace melv::print {
 
 enum class ColourMode { mono, grey, colour };
 enum class Orientation { document, portrait, landscape };
 
+// Device-mode items, text items given as UTF-8.
+using ItemSetting = std::pair<uint16_t, uint64_t>;
+using TextSetting = std::pair<uint16_t, std::string>;
+
 struct JobChoices {
   std::string printer;
   std::vector<jobsettings::Setting> settings;  // in the order given
   Orientation orientation = Orientation::document;
   int dpi = 0;  // 0: the resolution of the printer's settings (and of -o)
-  ColourMode colour = ColourMode::mono;
+  ColourMode colour = ColourMode::mono;  // colour: grey on a model without it
   bool vector = false;
   bool text_bitmaps = false;
   std::vector<ItemSetting> items;  // tests: items beyond the job's own
@@ -58,6 +62,9 @@ struct JobDevmode {
   std::string fitted_to;
   // The orientation is the first page's, neither given nor named.
   bool orientation_from_page = false;
+  // Colour was asked for of a model without it: the job goes in grey, and
+  // its job header says so, rather than announcing colour it cannot print.
+  bool grey_only = false;
 };
 
 // `width_pt` x `height_pt`: the first page as displayed (its rotation

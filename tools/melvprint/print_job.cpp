@@ -33,6 +33,7 @@
 #include "pdf_bands.hpp"
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
+#include "printer_setup.hpp"
 #include "render_thread.hpp"
 #include "stream_check.hpp"
 #include "tool_machine.hpp"
@@ -566,18 +567,13 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   choices.orientation = r_.orientation;
   choices.dpi = r_.dpi;
   choices.colour = r_.colour;
-  if (r_.colour == ColourMode::colour && !ColourMachine(printer_, r_.items)) {
-    // A model without colour prints the job in grey, and its job header
-    // says so, rather than announcing colour it cannot print.
-    choices.colour = ColourMode::grey;
-    err_ << kTool.name << ": --color: " << tool::escaped(printer_)
-         << " prints in grey only; the job goes as 8-bit grey\n";
-  }
   choices.vector = r_.vector;
   choices.text_bitmaps = r_.text_bitmaps;
   choices.items = r_.items;
   choices.texts = r_.texts;
   JobDevmode job = MakeJobDevmode(choices, width, height);
+  if (job.grey_only)
+    err_ << kTool.name << ": --color: " << tool::escaped(printer_) << " prints in grey only; the job goes as 8-bit grey\n";
   for (const std::string &fault : job.faults) err_ << kTool.name << ": " << tool::escaped(fault) << '\n';
   if (!job.faults.empty()) return tool::kExitFaults;
   if (job.bytes.empty()) return fail(job.failure);

@@ -16,17 +16,8 @@
 #include <system_error>
 
 #include "commands.hpp"
-#include "core/build_variant.hpp"
-#include "core/context.hpp"
-#include "core/graphics_build.hpp"
-#include "core/hooks.hpp"
-#include "core/item_ids.hpp"
-#include "core/items.hpp"
-#include "core/model_types.hpp"
-#include "core/settings_context.hpp"
 #include "job_settings.hpp"
 #include "kept_setup.hpp"
-#include "melvexc/melvexc.h"
 #include "plat/host.h"
 #include "plat/module.h"
 #include "plat/errors.h"
@@ -294,11 +285,7 @@ int SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &
 // what the first such look writes into the printer's files (the stamp of
 // its settings, its entry of the quality list) is then part of the set-up
 // kept, and a copy of it does not write that again.
-void OpenSettingsOnce() {
-  const std::string name = jobsettings::DriverText(kPrinterName);
-  if (const int32_t session = MELVDrvEnable(name.c_str()); session != 0)
-    MELVDrvDisable(static_cast<MelvDrvHandle>(session));
-}
+void OpenSettingsOnce() { jobsettings::CommandSession::Open(kPrinterName); }
 
 }  // namespace
 
@@ -331,61 +318,6 @@ std::string JobFolder(const std::string &printer, std::string &why) {
     return {};
   }
   return std::string(host, host_length);
-}
-
-namespace {
-
-// A settings context of the printer as melvgr's build of the settings
-// library opens it; null when it cannot be had (`handle` then closed).
-SettingsContext *GraphicsContext(const std::string &printer, HANDLE &handle) {
-  const std::u16string name = spool::to_utf16(printer);
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) return nullptr;
-  CfgSetBuildVariant(CoreVariant::Gr);
-  const CoreHooks hooks = GrSettingsHooks();
-  CfgSetHooks(&hooks);
-  SettingsContext *context = CfgOpenContext(handle, handle, nullptr, kModeGraphicsCall);
-  if (context == nullptr) ClosePrinter(handle);
-  return context;
-}
-
-}  // namespace
-
-bool ColourMachine(const std::string &printer, const std::vector<ItemSetting> &items) {
-  HANDLE handle = nullptr;
-  SettingsContext *context = GraphicsContext(printer, handle);
-  if (context == nullptr) return false;
-  for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
-  const bool colour = CfgGetItemValue(context, melv::item::kdmMachineTypeColor) != 0;
-  CfgDestroyContext(context, kReleaseDestroy);
-  ClosePrinter(handle);
-  return colour;
-}
-
-bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
-                    const std::vector<TextSetting> &texts, std::string &why) {
-  HANDLE handle = nullptr;
-  if (devmode.size() < kDevmodeSize) {
-    why = "cannot open the printer";
-    return false;
-  }
-  SettingsContext *context = GraphicsContext(printer, handle);
-  if (context == nullptr) {
-    why = handle == nullptr ? "cannot open the printer" : "the settings library cannot open a context of the printer";
-    return false;
-  }
-  {
-    std::memcpy(context->buffer, devmode.data(), kDevmodeSize);
-    for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
-    for (const auto &[id, text] : texts) {
-      ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
-      const std::u16string wide = spool::to_utf16(text);
-      if (descriptor != nullptr) CfgWriteItemText(context, descriptor, wide.c_str());
-    }
-    std::memcpy(devmode.data(), context->buffer, kDevmodeSize);
-    CfgDestroyContext(context, kReleaseDestroy);
-  }
-  ClosePrinter(handle);
-  return true;
 }
 
 }  // namespace melv::print

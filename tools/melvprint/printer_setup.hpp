@@ -79,18 +79,4 @@ int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string
 // The host folder that receives a printer's job files; empty with `why`.
 std::string JobFolder(const std::string &printer, std::string &why);
 
-// Device-mode items, text items given as UTF-8.
-using ItemSetting = std::pair<uint16_t, uint64_t>;
-using TextSetting = std::pair<uint16_t, std::string>;
-
-// Whether the printer's model prints in colour (its machine-type item, after
-// `items`, the items a test sets); false when no context can be had.
-bool ColourMachine(const std::string &printer, const std::vector<ItemSetting> &items);
-
-// Writes items of the device mode that no interface of the driver offers
-// (its render modes; for tests any item) through the settings library on a
-// context of the printer, as melvgr's build reads them. False with `why`.
-bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
-                    const std::vector<TextSetting> &texts, std::string &why);
-
 }  // namespace melv::print

@@ -8,6 +8,14 @@ function(melv_module_library name)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  melv_unloadable_code(${name})
+endfunction()
+
+# Code of a library that is loaded and unloaded at run time, the static
+# libraries linked into one too: GCC's unique symbols (a function's static
+# table in an inline template, as std::from_chars has) would keep the
+# library loaded for good.
+function(melv_unloadable_code name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
   endif()

@@ -19,9 +19,6 @@ namespace {
 // The C library's largest threshold for taking a block from its heap.
 constexpr std::size_t kHeapBlockMax = std::size_t{32} << 20;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// Huge pages pay where strips are large (1200 dpi): below this the 2 MB a
-// first touch zeroes cost a short job more than the faults they save.
-constexpr std::size_t kHugePagesFrom = std::size_t{16} << 20;
 
 // The whole huge pages within a block asked for as such.
 void AskForHugePages(void *block, std::size_t bytes) {
@@ -74,7 +71,12 @@ void KeepJobMemory(std::size_t bytes) {
   bytes = std::min(bytes, kHeapBlockMax - (std::size_t{1} << 20));
   void *block = std::malloc(bytes);
   if (block == nullptr) return;
-  if (bytes >= kHugePagesFrom) AskForHugePages(block, bytes);
+  // A fault costs some 12 µs on a virtual machine, a huge page's fault
+  // some 0.2 ms: a 600-dpi job's list of a page's paths, bands and scratch
+  // rows fault far fewer pages in huge ones (a one-page job 0.078 ->
+  // 0.068 s, 40,000 stroked segments 0.140 -> 0.122 s), its peak a few
+  // megabytes more at most.
+  AskForHugePages(block, bytes);
   std::free(block);
 }
 

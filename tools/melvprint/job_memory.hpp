@@ -4,8 +4,7 @@
 // scaled rows, a band, the engine's scratch rows) reuses pages already
 // there instead of faulting fresh ones in, a page at a time, each time.
 // The heap is grown at once by room for the job's largest buffers, asked
-// for in huge pages where the system grants them and the job's strips are
-// large (1200 dpi), but nothing is touched
+// for in huge pages where the system grants them, but nothing is touched
 // ahead: a page costs only when the job first uses it, so a one-page job
 // pays for what it draws.
 #pragma once

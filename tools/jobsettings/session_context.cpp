@@ -54,7 +54,7 @@ bool CommandSession::write_items(std::vector<uint8_t> &devmode, const std::vecto
   std::memcpy(context->buffer, devmode.data(), kDevmodeSize);
   for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
   for (const auto &[id, text] : texts)
-    if (ItemDescriptor *descriptor = CfgFindDescriptor(context, id); descriptor) CfgWriteItemText(context, descriptor, text.c_str());
+    if (ItemDescriptor *descriptor = CfgFindDescriptor(context, id)) CfgWriteItemText(context, descriptor, text.c_str());
   std::memcpy(devmode.data(), context->buffer, kDevmodeSize);
   return true;
 }

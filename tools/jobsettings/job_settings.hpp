@@ -118,13 +118,13 @@ class MELV_JOB_SETTINGS_API CommandSession {
   // The papers the printer lists, in its order, as the numeric interface
   // lists them (session_context.cpp); empty when it lists none.
   std::vector<Paper> papers() const;
+  // Whether the printer's model prints in colour: its machine-type item.
+  bool colour_model() const;
   // Writes device-mode items no command names (the render modes; for tests
   // any item) and text items into `devmode` as the settings library writes
   // them, the vertical scale following the horizontal one. The session
   // then holds that device mode's settings. False when the device mode is
   // short or the session has no settings.
-  // Whether the printer's model prints in colour: its machine-type item.
-  bool colour_model() const;
   using ItemValue = std::pair<uint16_t, uint64_t>;
   using ItemText = std::pair<uint16_t, std::u16string>;
   bool write_items(std::vector<uint8_t> &devmode, const std::vector<ItemValue> &items,

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "command/exc_handle.hpp"
-#include "core/context.hpp"
 #include "core/description/capability_lists.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

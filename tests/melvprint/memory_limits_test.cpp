@@ -27,6 +27,7 @@
 #include "hostile_pdfs.hpp"
 #include "mini_pdf.hpp"
 #include "page_guard.hpp"
+#include "pdf_bands.hpp"
 #include "print_support.hpp"
 #include "render_thread.hpp"
 
@@ -54,15 +55,18 @@ std::string TextPage() {
   return MiniPdf(text + "ET", "/Font << /F1 5 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
-// A colour picture of a megapixel over the page: drawn on a bitmap of the
-// whole page, 136 MB at 600 dpi.
-std::string PhotoPage() {
+// A colour picture of a megapixel over the page: its rows kept for the
+// page's small strips. With content enough to make the page heavy (a
+// comment that draws nothing), it is drawn on a bitmap of the whole page,
+// 136 MB at 600 dpi.
+std::string PhotoPage(bool heavy = false) {
   constexpr int kWidth = 1200, kHeight = 900;
   std::string pixels;
   pixels.reserve(size_t(kWidth) * kHeight * 3);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth * 3; ++x) pixels += static_cast<char>((x + y) & 0xFF);
-  return MiniPdf("q 555 0 0 802 20 20 cm /I Do Q", "/XObject << /I 5 0 R >>",
+  const std::string padding = heavy ? "%" + std::string(print::kHeavyContentBytes, 'x') + "\n" : "";
+  return MiniPdf(padding + "q 555 0 0 802 20 20 cm /I Do Q", "/XObject << /I 5 0 R >>",
                  {StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
                                    std::to_string(kHeight) +
                                    " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
@@ -81,6 +85,7 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
   if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
   write_file("text.pdf", TextPage());
   write_file("photo.pdf", PhotoPage());
+  write_file("heavy-photo.pdf", PhotoPage(true));
   const fs::path temporary = root() / "tmp", out = root() / "out";
   fs::create_directories(temporary);
   enum Outcome { prints, runs_out, either };
@@ -91,9 +96,10 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
     Outcome outcome;
   } cases[] = {
       {"text.pdf", 300, {}, prints},
-      {"photo.pdf", 150, {}, runs_out},
-      {"photo.pdf", 150, {"--dpi", "1200"}, runs_out},
-      {"photo.pdf", 200, {}, either},
+      {"photo.pdf", 150, {}, prints},
+      {"heavy-photo.pdf", 150, {}, runs_out},
+      {"heavy-photo.pdf", 150, {"--dpi", "1200"}, runs_out},
+      {"heavy-photo.pdf", 200, {}, either},
       {"photo.pdf", 250, {"--grey"}, either},
       {"photo.pdf", 300, {"--dpi", "1200"}, either},
       {"photo.pdf", 150, {"--vector"}, either},

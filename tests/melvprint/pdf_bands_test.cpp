@@ -22,6 +22,7 @@
 #include <memory>
 #include <utility>
 
+#include "colour_fixtures.hpp"
 #include "mini_pdf.hpp"
 #include "page_guard.hpp"
 #include "pdf_bands.hpp"
@@ -263,12 +264,11 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
 
 // A heavy page (content streams of 256 KiB and more, or less that would
 // cost more to read again for each small strip than a larger bitmap's
-// memory, or a megapixel of images of its own or of a form's) is read and
-// drawn once where its bitmap fits the renderer's budget, in every kind,
-// its bands all handed from
-// that drawing; at 1200 dpi a colour page, four times the budget, is drawn
-// in four strips. A light page is drawn in small strips, which cost less
-// than a page's bitmap.
+// memory) is read and drawn once where its bitmap fits the renderer's
+// budget, in every kind, its bands all handed from that drawing; at 1200
+// dpi a colour page, four times the budget, is drawn in four strips. A
+// light page is drawn in small strips, which cost less than a page's
+// bitmap.
 TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0 g 60 600 200 100 re f ";
   // A comment makes the content heavy and draws nothing; a white pixel of
@@ -277,13 +277,6 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   const std::string heavy =
       "%" + std::string(kHeavyContentBytes, 'x') + "\n" + text + " q BI /W 1 /H 1 /CS /G /BPC 8 ID \xff EI Q ";
   const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
-  // A one-bit image of 1024 x 1024 pixels (object 5) and a form drawing it
-  // (object 6).
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1024 /Height 1024 /ColorSpace /DeviceGray "
-                            "/BitsPerComponent 1 /Length 131072 >>\nstream\n" +
-                            std::string(131072, '\x55') + "\nendstream";
-  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 5 0 R >> "
-                           ">> /Length 6 >>\nstream\n/Im Do\nendstream";
   const std::string red = " 1 0 0 rg 300 300 100 100 re f";
   std::string strokes = "0.2 0.4 0.8 RG 0.5 w ";
   for (int i = 0; strokes.size() < 150000; ++i)
@@ -295,18 +288,12 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
     int dpi;
     ULONG format;
     uint64_t strips;  // 0: more than one
-    std::string resources = "";
-    std::vector<std::string> more = {};
   } cases[] = {
       {"black and white", heavy, 600, BMF_1BPP, 1},
       {"grey", heavy + "0.5 g 60 300 200 100 re f", 600, BMF_1BPP, 1},
       {"colour", heavy + red, 600, BMF_1BPP, 1},
       {"colour bands", heavy, 600, BMF_24BPP, 1},
       {"colour bands at 1200 dpi", heavy, 1200, BMF_24BPP, 4},
-      {"a megapixel image in colour", text + "q 200 0 0 200 60 300 cm /Im Do Q" + red, 600, BMF_1BPP, 1,
-       "/XObject << /Im 5 0 R >>", {image}},
-      {"a megapixel image in a form", text + "q 200 0 0 200 60 300 cm /Fm Do Q" + red, 600, BMF_1BPP, 1,
-       "/XObject << /Fm 6 0 R >>", {image, form}},
       {"a light page in colour", text + red, 600, BMF_1BPP, 0},
       // Read once, its strokes handed to small strips cost less than its
       // bitmap's fresh memory.
@@ -315,7 +302,7 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pdfBytes = test::MiniPdf(c.content, font + " " + c.resources, c.more);
+    const std::string pdfBytes = test::MiniPdf(c.content, font);
     std::string why;
     const auto pdf = PdfDocument::Load(pdfBytes, why);
     ASSERT_TRUE(pdf) << why;
@@ -327,6 +314,59 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
       ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
     if (c.strips != 0) EXPECT_EQ(pdf->drawings().strips, c.strips);
     else EXPECT_GT(pdf->drawings().strips, 1u);
+  }
+}
+
+// A page of a megapixel of images, in colour, stays in small strips where
+// each image's rows are kept for the strips below it (read once, each strip
+// scaling its share) or where it lies within one strip. A small strip that
+// meets an image the strips below would read again (left to the renderer,
+// which reads its colours through their profile) stops before reading it,
+// and the page goes on in large strips: the image is read once, not by
+// some sixteen small strips.
+TEST(PdfBands, APageOfPicturesIsDrawnInLargeStripsOnlyWhereEachStripWouldReadThemAgain) {
+  // An RGB image of 1024 x 1024 pixels (object 5), in device colours or
+  // through a profile (object 6), or a form drawing it (object 6).
+  const auto image = [](const std::string &space) {
+    return test::StreamObject("/Type /XObject /Subtype /Image /Width 1024 /Height 1024 /ColorSpace " + space +
+                                  " /BitsPerComponent 8",
+                              std::string(size_t{1024} * 1024 * 3, '\x5a'));
+  };
+  const std::string form = test::StreamObject(
+      "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 5 0 R >> >>", "/Im Do");
+  const std::string profile = test::StreamObject("/N 3", test::rgb_printer_profile());
+  const std::string overPage = "q 500 0 0 700 40 60 cm /Im Do Q", atTop = "q 500 0 0 20 40 800 cm /Im Do Q";
+  const struct {
+    const char *name;
+    std::string content;
+    std::vector<std::string> objects;
+    bool small;
+    uint64_t reads;
+    std::string resources = "/XObject << /Im 5 0 R >>";
+  } cases[] = {
+      {"its rows kept", overPage, {image("/DeviceRGB")}, true, 1},
+      {"in a form", "q 500 0 0 700 40 60 cm /Fm Do Q", {image("/DeviceRGB"), form}, true, 1,
+       "/XObject << /Fm 6 0 R >>"},
+      {"through a profile", overPage, {image("[/ICCBased 6 0 R]"), profile}, false, 1},
+      {"through a profile, within the first strip", atTop, {image("[/ICCBased 6 0 R]"), profile}, true, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto pdf = PdfDocument::Load(test::MiniPdf(c.content, c.resources, c.objects), why);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4At600();
+    pdf->set_small_strip_bytes(SmallStripBytesAt(paper.dpi));
+    const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, BMF_1BPP);
+    for (LONG top = 0; top < paper.printableHeight; top += kRows)
+      ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    const PdfDocument::Drawings drawn = pdf->drawings();
+    // Large: small ones until the image is met, then one for the rest.
+    if (c.small) EXPECT_GT(drawn.strips, 8u);
+    else EXPECT_LE(drawn.strips, 3u);
+    EXPECT_EQ(drawn.image_reads, c.reads);
   }
 }
 

@@ -42,11 +42,13 @@ constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;  // A4WithMargins
 // mebibyte of the renderer's bitmap at 1200 dpi.
 constexpr LONG kChunkRows = 32;
 
-// Stops a rendering once it has drawn something only a greater kind draws
-// the same way: the page is drawn again in that kind.
-bool StopForGreaterKind(void *data) {
+// Stops a strip's drawing that is drawn again: once it has drawn something
+// only a greater kind draws the same way (drawn again in that kind), or met
+// a picture that each strip would read again (drawn again in a large
+// strip).
+bool StopToDrawAgain(void *data) {
   const auto *device = static_cast<const StripDevice *>(data);
-  return PageStopped() || device->needs() > device->kind();
+  return PageStopped() || device->needs() > device->kind() || device->stopped_at_read_again();
 }
 
 // Stops a page's reading for its kind once it needs the greatest.
@@ -109,9 +111,10 @@ LONG StripRows(uint64_t stripBytes, LONG width, int bitsPerPixel, LONG pageRows)
 }
 
 // Whether a page of `weight` is drawn in large strips in a kind whose
-// bitmap of the whole page takes `pageBytes` (pdf_bands.hpp).
-bool Heavy(const PageWeight &weight, uint64_t pageBytes, uint64_t smallStrip, uint64_t largeStrip) {
-  if (weight.imagePixels >= kHeavyImagePixels || weight.contentBytes >= kHeavyContentBytes) return true;
+// bitmap of the whole page takes `pageBytes` (pdf_bands.hpp), its images
+// `readAgain` by each strip they reach or not.
+bool Heavy(const PageWeight &weight, bool readAgain, uint64_t pageBytes, uint64_t smallStrip, uint64_t largeStrip) {
+  if ((readAgain && weight.imagePixels >= kHeavyImagePixels) || weight.contentBytes >= kHeavyContentBytes) return true;
   const auto strips = [pageBytes](uint64_t strip) { return (pageBytes + strip - 1) / std::max<uint64_t>(strip, 1); };
   const uint64_t small = strips(smallStrip), large = strips(largeStrip);
   if (small <= large) return false;
@@ -248,9 +251,10 @@ struct PdfDocument::Strip {
   StripKind last = StripKind::one_bit;
   int page = -1;
   // The weight of the page `page` is, or was last; whether it is drawn in
-  // small strips all the same, its states overflowing in large ones.
+  // small strips all the same, its states overflowing in large ones;
+  // whether a strip of it read an image that the strips below read again.
   PageWeight weight;
-  bool small = false;
+  bool small = false, imagesReadAgain = false;
   double resolution = 0;
   int turn = 0;
   LONG y = 0, width = 0, rows = 0;
@@ -383,7 +387,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     return true;
   if (s.page != index) {
     s.weight = WeighPage(doc_->getPage(index + 1));
-    s.small = false;
+    s.small = s.imagesReadAgain = false;
   }
   s.page = -1;
   s.device = nullptr;
@@ -417,13 +421,22 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     const uint64_t pageBytes = uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8;
     const bool large = !s.small && (list != nullptr ? HeavyList(*list, width, renderer.device.bits_per_pixel(), placement.height,
                                                                   smallStripBytes_, stripBytes_)
-                                                      : Heavy(s.weight, pageBytes, smallStripBytes_, stripBytes_));
+                                                      : Heavy(s.weight, s.imagesReadAgain, pageBytes,
+                                                              smallStripBytes_, stripBytes_));
     // A bitmap larger than a small strip, and the scaled images drawn on
     // it, in room the job keeps in huge pages (job_memory.hpp).
     if (large && pageBytes > smallStripBytes_) KeepPageMemory(size_t(2 * stripBytes_));
-    if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width, placement.height,
-                    large ? stripBytes_ : smallStripBytes_, why,
-                    kind != StripKind::colour ? StopForGreaterKind : nullptr, list, false)) {
+    // A small strip of a page of pictures stops before it reads one that
+    // each strip would read again, and the page is drawn in large strips.
+    renderer.device.stop_at_read_again(!large && !s.imagesReadAgain && s.weight.imagePixels >= kHeavyImagePixels);
+    const bool drawn = draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width,
+                                  placement.height, large ? stripBytes_ : smallStripBytes_, why, StopToDrawAgain, list,
+                                  false);
+    if (drawn && renderer.device.stopped_at_read_again()) {
+      s.imagesReadAgain = true;
+      continue;
+    }
+    if (!drawn) {
       // A page whose states overflow drawn whole (a transparency group
       // the page's size takes a bitmap the page's size) is drawn again
       // in small strips, where they take a strip's.

@@ -105,9 +105,14 @@ inline constexpr double kFreshMemorySecondsPerByte = 1.9e-9;
 inline constexpr double kHandSecondsPerPoint = 15e-9;
 // Content of at least this many bytes makes any page heavy.
 inline constexpr uint64_t kHeavyContentBytes = uint64_t{256} << 10;
-// So do images of this many pixels in all (the page's and its forms'):
-// decoded and scaled again for each strip, a megapixel costs about what
-// the page's bitmap does.
+// So do images of this many pixels in all (the page's and its forms')
+// once a strip has read one of them that the strips below read again
+// (its rows not kept for them: page_image_rows.hpp): decoded and scaled
+// again for each strip, a megapixel costs about what the page's bitmap
+// does. Images whose rows are kept cost each strip only its share of their
+// scaling, so their page stays in small strips: a photo over the page in
+// some 70 MB at 600 dpi rather than 170, without the large bitmap's fresh
+// memory.
 inline constexpr uint64_t kHeavyImagePixels = uint64_t{1} << 20;
 // The strips of a light page, and of a heavy one whose graphics states
 // overflow their limit when drawn whole (transparency groups the page's

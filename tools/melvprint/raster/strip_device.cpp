@@ -360,6 +360,11 @@ void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int w
     return;
   }
   if (!rows_whole(ref, 0, str, width, height, 1, 1, inlineImg)) return;
+  // A stencil mask's rows are read by each strip it reaches.
+  if (!inlineImg && stops_before(state, ref)) {
+    str->close();
+    return;
+  }
   if (glyphDepth_ == 0 && getSplash() != nullptr &&
       DrawMaskRows(*getSplash(), ModeOf(kind_), state, str, width, height, invert, inlineImg))
     return;
@@ -412,6 +417,10 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   if (maskColors != nullptr) key.masking.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
   const KeptImageRows kept =
       kept_rows(state, inlineImg ? nullptr : ref, *colorMap, std::move(key), maskColors != nullptr);
+  if (!inlineImg && stops_before(state, ref, kept.use())) {
+    SkipImage(str, width, height, colorMap, inlineImg);
+    return;
+  }
   if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept.use()))
     return;
   if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
@@ -419,6 +428,11 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
                     inlineImg, kept.use())) {
     imageReads_ += uint64_t(kept.reads());
+    return;
+  }
+  // Left to the renderer, which reads it for each strip.
+  if (outside_strip(state) || (!inlineImg && stops_before(state, ref))) {
+    SkipImage(str, width, height, colorMap, inlineImg);
     return;
   }
   ++imageReads_;
@@ -433,15 +447,38 @@ KeptImageRows StripDevice::kept_rows(GfxState *state, Object *ref, GfxImageColor
   key.intent = state->getRenderingIntent() != nullptr ? state->getRenderingIntent() : "";
   key.conversion = ColourMapKey(colorMap);
   if (key.conversion.empty()) return KeptImageRows(pageImages_);
-  // The image's lowest row on the strip: below its last, a later strip
-  // draws it.
-  const double *m = state->getCTM();
-  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
-  const bool later = moreBelow_ && std::isfinite(bottom) && bottom > above_ + rows_;
   // A soft mask's levels are one byte a pixel in every kind.
   const int comps = kind_ == StripKind::colour && key.part == ImageRowsKey::image ? 3 : 1;
-  const ImageRowsUse use = pageImages_.use(key, comps, alpha, later);
+  const ImageRowsUse use = pageImages_.use(key, comps, alpha, reaches_below(state));
   return KeptImageRows(pageImages_, std::move(key), use);
+}
+
+bool StripDevice::reaches_below(GfxState *state) const {
+  // The unit square's lowest row on the strip: below its last, a later
+  // strip draws it.
+  const double *m = state->getCTM();
+  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  return moreBelow_ && std::isfinite(bottom) && bottom > above_ + rows_;
+}
+
+bool StripDevice::outside_strip(GfxState *state) {
+  if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
+  const double *m = state->getCTM();
+  const double top = std::min({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return false;
+  // A pixel's margin for the renderer's rounding of the image's corners.
+  SplashClip *clip = getSplash()->getClip();
+  return bottom < clip->getYMinI() - 1 || top > clip->getYMaxI() + 2;
+}
+
+bool StripDevice::stops_before(GfxState *state, Object *ref, ImageRowsUse use) {
+  if (readAgainMet_) return true;
+  if (!stopAtReadAgain_ || use.replay != nullptr || use.record != nullptr || ref == nullptr || !ref->isRef() ||
+      !reaches_below(state))
+    return false;
+  readAgainMet_ = true;
+  return true;
 }
 
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
@@ -466,9 +503,19 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
   const KeptImageRows kept =
       kept_rows(state, ref, *colorMap,
                 ImageRowsKey(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0}), true);
+  if (stops_before(state, ref, kept.use())) {
+    str->close();
+    maskStr->close();
+    return;
+  }
   if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
                                                interpolate, maskStr, maskWidth, maskHeight, maskInvert, kept.use())) {
     imageReads_ += uint64_t(kept.reads());
+    return;
+  }
+  if (outside_strip(state) || stops_before(state, ref)) {
+    str->close();
+    maskStr->close();
     return;
   }
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -498,10 +545,20 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       kept_rows(state, ref, *colorMap, ImageRowsKey(ImageRowsKey::image, width, height), false);
   const KeptImageRows keptMask =
       kept_rows(state, ref, *maskColorMap, ImageRowsKey(ImageRowsKey::soft_mask, maskWidth, maskHeight), false);
+  if (stops_before(state, ref, keptImage.use()) || stops_before(state, ref, keptMask.use())) {
+    str->close();
+    maskStr->close();
+    return;
+  }
   if (getSplash() != nullptr &&
       DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
                          maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage.use(), keptMask.use())) {
     imageReads_ += uint64_t(keptImage.reads() + keptMask.reads());
+    return;
+  }
+  if (outside_strip(state) || stops_before(state, ref)) {
+    str->close();
+    maskStr->close();
     return;
   }
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -518,6 +575,10 @@ void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream 
     return;
   }
   if (!rows_whole(ref, 0, str, width, height, 1, 1, inlineImg)) return;
+  if (!inlineImg && stops_before(state, ref)) {
+    str->close();
+    return;
+  }
   SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
 }
 

@@ -117,9 +117,16 @@ class StripDevice : public SplashOutputDev {
     above_ = y > 0 ? 1 : 0;
     moreBelow_ = moreBelow;
     needs_ = StripKind::one_bit;
+    readAgainMet_ = false;
   }
   // The times an image's data has been read to draw it.
   uint64_t image_reads() const { return imageReads_; }
+  // Whether a drawing stops at the first named image it meets that the
+  // strips below would read again, its rows kept for none of them (left
+  // to the renderer, or past the rows' budget), and reads none from there;
+  // and whether the last drawing stopped so.
+  void stop_at_read_again(bool stop) { stopAtReadAgain_ = stop; }
+  bool stopped_at_read_again() const { return readAgainMet_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
   void endPage() override {}
@@ -196,6 +203,14 @@ class StripDevice : public SplashOutputDev {
   // space from its origin: made at a size the rasterizer takes and scaled
   // up. Null when the font gives none.
   std::unique_ptr<SplashPath> large_glyph_outline(GfxState *state, CharCode code);
+  // Whether what `state` places in its unit square goes on below the strip;
+  // whether it lies wholly outside the rows the clip lets through on the
+  // strip (an image the renderer would read and scale for nothing).
+  bool reaches_below(GfxState *state) const;
+  bool outside_strip(GfxState *state);
+  // Whether the drawing stops before the image `ref` (stop_at_read_again),
+  // its rows kept by `use` for no strip below that it reaches.
+  bool stops_before(GfxState *state, Object *ref, ImageRowsUse use = {});
   // Fills (render 0), strokes (1) or fills and strokes (2) a glyph's
   // outline as the renderer draws outlined glyphs.
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
@@ -267,6 +282,7 @@ class StripDevice : public SplashOutputDev {
   PageImageRows pageImages_;
   KeptGlyphs glyphs_;
   uint64_t imageReads_ = 0;
+  bool stopAtReadAgain_ = false, readAgainMet_ = false;
   int y_ = 0, width_ = 1, rows_ = 1, above_ = 0;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -129,6 +130,20 @@ uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *str
   };
   const uint64_t w = span(xMin, xMax, width), h = span(yMin, yMax, height);
   return (uint64_t(strip->getRowSize()) * w / uint64_t(width) + w + 1) * h;
+}
+
+// The highest and lowest rows of the unit square `state` places an image
+// in.
+std::pair<double, double> UnitSquareRows(GfxState *state) {
+  const double *m = state->getCTM();
+  const std::initializer_list<double> rows = {m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]};
+  return {std::min(rows), std::max(rows)};
+}
+
+// An image and its mask passed over unread.
+void CloseBoth(Stream *image, Stream *mask) {
+  image->close();
+  mask->close();
 }
 
 }  // namespace
@@ -454,18 +469,14 @@ KeptImageRows StripDevice::kept_rows(GfxState *state, Object *ref, GfxImageColor
 }
 
 bool StripDevice::reaches_below(GfxState *state) const {
-  // The unit square's lowest row on the strip: below its last, a later
-  // strip draws it.
-  const double *m = state->getCTM();
-  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  // Below the strip's last row, a later strip draws it.
+  const auto [top, bottom] = UnitSquareRows(state);
   return moreBelow_ && std::isfinite(bottom) && bottom > above_ + rows_;
 }
 
 bool StripDevice::outside_strip(GfxState *state) {
   if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
-  const double *m = state->getCTM();
-  const double top = std::min({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
-  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  const auto [top, bottom] = UnitSquareRows(state);
   if (!std::isfinite(top) || !std::isfinite(bottom)) return false;
   // A pixel's margin for the renderer's rounding of the image's corners.
   SplashClip *clip = getSplash()->getClip();
@@ -504,8 +515,7 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
       kept_rows(state, ref, *colorMap,
                 ImageRowsKey(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0}), true);
   if (stops_before(state, ref, kept.use())) {
-    str->close();
-    maskStr->close();
+    CloseBoth(str, maskStr);
     return;
   }
   if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
@@ -514,8 +524,7 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
     return;
   }
   if (outside_strip(state) || stops_before(state, ref)) {
-    str->close();
-    maskStr->close();
+    CloseBoth(str, maskStr);
     return;
   }
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -546,8 +555,7 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
   const KeptImageRows keptMask =
       kept_rows(state, ref, *maskColorMap, ImageRowsKey(ImageRowsKey::soft_mask, maskWidth, maskHeight), false);
   if (stops_before(state, ref, keptImage.use()) || stops_before(state, ref, keptMask.use())) {
-    str->close();
-    maskStr->close();
+    CloseBoth(str, maskStr);
     return;
   }
   if (getSplash() != nullptr &&
@@ -557,8 +565,7 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
     return;
   }
   if (outside_strip(state) || stops_before(state, ref)) {
-    str->close();
-    maskStr->close();
+    CloseBoth(str, maskStr);
     return;
   }
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,

@@ -73,6 +73,20 @@ std::string PhotoPage(bool heavy = false) {
                                hostile::Deflated(pixels))});
 }
 
+// 100,000 letters shown one by one, each moved, under a dash array of a
+// thousand entries: as many changes of state, each of which once took a
+// copy of the whole state, the dash with it.
+std::string DashMovesPage() {
+  std::string content = "[";
+  for (int i = 0; i < 1000; ++i) content += i % 2 == 0 ? "3 " : "1 ";
+  content += "] 0 d BT /F1 6 Tf 40 800 Td\n";
+  for (int row = 0; row < 1000; ++row) {
+    for (int k = 0; k < 100; ++k) content += "(a) Tj 5 0 Td ";
+    content += "-500 -0.75 Td\n";
+  }
+  return MiniPdf(content + "ET", "/Font << /F1 5 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
 // Every entry of a folder, hidden ones too (none when it is missing).
 std::vector<std::string> Entries(const fs::path &folder) {
   std::vector<std::string> names;
@@ -86,6 +100,7 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
   write_file("text.pdf", TextPage());
   write_file("photo.pdf", PhotoPage());
   write_file("heavy-photo.pdf", PhotoPage(true));
+  write_file("dash-moves.pdf", DashMovesPage());
   const fs::path temporary = root() / "tmp", out = root() / "out";
   fs::create_directories(temporary);
   enum Outcome { prints, runs_out, either };
@@ -96,6 +111,7 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
     Outcome outcome;
   } cases[] = {
       {"text.pdf", 300, {}, prints},
+      {"dash-moves.pdf", 300, {}, prints},
       {"photo.pdf", 150, {}, prints},
       {"heavy-photo.pdf", 150, {}, runs_out},
       {"heavy-photo.pdf", 150, {"--dpi", "1200"}, runs_out},

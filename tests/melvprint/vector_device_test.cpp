@@ -110,6 +110,8 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
       {"points scaled by the matrix", "2 0 0 2 0 0 cm 0.25 w 36 36 m 108 36 l S", RecordedCall::stroke, 0,
        LA_GEOMETRIC, JOIN_MITER, ENDCAP_BUTT, Dots(0.5), 10, {}, 0, 0, false},
       {"a hairline is cosmetic", "0 w 72 72 m 216 72 l S", RecordedCall::stroke, 0, 0, 0, 0, 0, 0, {}, 0, 0, false},
+      {"a negative width strokes as the positive one", "-20 w 72 72 m 216 72 l S", RecordedCall::stroke, 0,
+       LA_GEOMETRIC, JOIN_MITER, ENDCAP_BUTT, Dots(20), 10, {}, 0, 0, false},
       {"a dashed pen thinner than a dot keeps its dashes", "0.05 w [2 2] 0 d 72 72 m 216 72 l S",
        RecordedCall::stroke, 0, LA_GEOMETRIC | LA_STYLED, JOIN_MITER, ENDCAP_BUTT, 1, 10, {Length(2), Length(2)}, 0, 0,
        false},

@@ -31,7 +31,11 @@ const char *const kSpeedPageNames =
     "dashed-a3          an A3 drawing of 200,000 dashed 0.25-pt segments, four colours\n"
     "cmyk-jpeg          a CMYK JPEG of 3000 x 4200 pixels over the page\n"
     "round-plot         a plot of 700,000 points with round caps and joins\n"
-    "mixed-photos       ten pages of photos on A4, A3, Letter and landscape A4\n";
+    "mixed-photos       ten pages of photos on A4, A3, Letter and landscape A4\n"
+    "map                30,000 small regions, each filled in its own colour and outlined\n"
+    "contour            20,000 segments, each stroked in its own grey and width\n"
+    "closed-polyline    one closed polyline of 150,000 points, square caps, miter joins\n"
+    "dash-moves         100,000 one-letter shows moved one by one under a long dash array\n";
 
 namespace {
 

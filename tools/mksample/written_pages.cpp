@@ -156,6 +156,87 @@ std::string MixedPhotos() {
   return pdf.Finish();
 }
 
+// A map of 30,000 small regions, each filled in its own colour and
+// outlined ("B") under a grey pen set again for every region, as mapping
+// programs write them.
+std::string Map() {
+  PdfWriter pdf;
+  Sequence random{41};
+  constexpr int kColumns = 150, kRows = 200;
+  const double left = 30, bottom = 40, cellW = (kA4.width - 60) / kColumns, cellH = (kA4.height - 80) / kRows;
+  std::string content = "0.3 w 1 j\n";
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const double cx = left + (column + 0.5) * cellW, cy = bottom + (row + 0.5) * cellH;
+      content += "0.25 G " + Number(0.3 + 0.7 * random.next()) + " " + Number(0.3 + 0.7 * random.next()) + " " +
+                 Number(0.3 + 0.7 * random.next()) + " rg\n";
+      const int corners = 5 + int(random.next() * 3);
+      for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * M_PI * k / corners, reach = 0.45 + 0.1 * random.next();
+        content += Number(cx + reach * cellW * std::cos(angle)) + " " + Number(cy + reach * cellH * std::sin(angle)) +
+                   (k == 0 ? " m " : " l ");
+      }
+      content += "h B\n";
+    }
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
+// A contour plot of 20,000 segments, each stroked in its own grey and
+// width with round caps.
+std::string Contour() {
+  PdfWriter pdf;
+  Sequence random{43};
+  std::string content = "1 J\n";
+  for (int i = 0; i < 20000; ++i) {
+    const double level = double(i % 40) / 40, angle = random.next() * 2 * M_PI;
+    const double r = 40 + level * 240, x = kA4.width / 2 + r * std::cos(angle), y = kA4.height / 2 + r * 1.3 * std::sin(angle);
+    const double step = 2 + 4 * random.next();
+    content += Number(level * 0.8) + " G " + Number(0.2 + 1.5 * random.next()) + " w " + Number(x) + " " + Number(y) +
+               " m " + Number(x - step * std::sin(angle)) + " " + Number(y + step * std::cos(angle)) + " l S\n";
+  }
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
+// One closed polyline of 150,000 points winding about the page, stroked
+// with a 2-point pen, square caps and miter joins.
+std::string ClosedPolyline() {
+  PdfWriter pdf;
+  Sequence random{47};
+  constexpr int kPoints = 150000;
+  std::string content = "2 w 2 J 0 j 0 0 0.6 RG\n";
+  double walk = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const double t = 2 * M_PI * i / kPoints;
+    walk = 0.99 * walk + (random.next() - 0.5) * 0.4;
+    const double r = 200 + 60 * std::sin(t * 37) + 20 * std::sin(t * 1500) + 8 * walk;
+    content += Number(kA4.width / 2 + r * std::cos(t)) + " " + Number(kA4.height / 2 + 1.3 * r * std::sin(t)) +
+               (i == 0 ? " m\n" : " l\n");
+  }
+  content += "h S\n";
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
+// A small file of a large page: 100,000 one-letter shows, each moved by
+// "Td", under a dash array of 1,000 entries set once (most of a page's
+// changes of state carry the dash along).
+std::string DashMoves() {
+  PdfWriter pdf;
+  const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string dash = "[";
+  for (int i = 0; i < 1000; ++i) dash += i % 2 == 0 ? "3 " : "1 ";
+  std::string content = dash + "] 0 d 0.5 w\nBT /F1 6 Tf 40 800 Td\n";
+  for (int row = 0; row < 1000; ++row) {
+    for (int k = 0; k < 100; ++k) content += "(a) Tj 5 0 Td ";
+    content += "\n-500 -0.75 Td\n";
+  }
+  content += "ET\n";
+  pdf.AddPage(kA4.width, kA4.height, content, "/Font << /F1 " + Ref(font) + " >>");
+  return pdf.Finish();
+}
+
 }  // namespace
 
 std::optional<std::string> WrittenSpeedPages(const std::string &name) {
@@ -166,6 +247,10 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "dashed-a3") return DashedA3();
   if (name == "cmyk-jpeg") return CmykJpeg();
   if (name == "mixed-photos") return MixedPhotos();
+  if (name == "map") return Map();
+  if (name == "contour") return Contour();
+  if (name == "closed-polyline") return ClosedPolyline();
+  if (name == "dash-moves") return DashMoves();
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "list_taker.hpp"
 #include "page_guard.hpp"
 #include "strip_device.hpp"
 
@@ -17,292 +18,16 @@ namespace melv::print {
 
 namespace {
 
-// What a copy of the library's state takes, its colour spaces and the
-// heap's own share with it.
-constexpr uint64_t kStateBytes = sizeof(GfxState) + 256;
-// A path's point as kept.
-constexpr uint64_t kPointBytes = 2 * sizeof(double);
-// Beyond a path's points and half its line width: what stroke adjustment,
-// the thinnest line and a join's end may add, in pixels.
-constexpr double kReachSlack = 2;
-// States saved within each other, at most.
-constexpr size_t kMostSaves = 1000;
-
-// A row kept as a float: whole, so exact, within the float's range.
-float Row(double row) {
-  constexpr double kMost = std::numeric_limits<float>::max();
-  return std::isnan(row) ? std::numeric_limits<float>::quiet_NaN() : float(std::clamp(row, -kMost, kMost));
-}
-
-}  // namespace
-
-// The device a page is taken with: it answers the library's questions as
-// the strips' device does, so that the page is drawn through the same
-// calls, and keeps each call and its state; any call it does not keep
-// gives the list up.
-class ListTaker : public OutputDev {
- public:
-  explicit ListTaker(PageList &list) : list_(list) {}
-
-  bool gave_up() const { return gaveUp_; }
-  // From here on the calls are the page's own (the drawing's start, which
-  // each strip's drawing makes for itself, is not kept).
-  void begin() { taking_ = true; }
-
-  bool upsideDown() override { return true; }
-  bool useDrawChar() override { return true; }
-  bool interpretType3Chars() override { return true; }
-  bool useTilingPatternFill() override { return true; }
-  // Shadings of every type come here and give the list up, rather than
-  // being cut into fills the strips' device would not see.
-  bool useShadedFills(int) override { return true; }
-
-  void saveState(GfxState *state) override {
-    if (!taking_) return;
-    const uint32_t at = current(state);
-    saved_.push_back(at);
-    // States nested this deep are left to the strips' device, which
-    // holds them to the page's limit as it reads them.
-    if (saved_.size() > kMostSaves) give_up();
-    step(PageList::Call::save, at);
-  }
-  void restoreState(GfxState *state) override {
-    if (!taking_) return;
-    // The state given back is the one saved, as it was.
-    uint32_t at = 0;
-    if (!saved_.empty()) {
-      at = saved_.back();
-      saved_.pop_back();
-    } else {
-      at = snapshot(state);
-    }
-    current_ = at;
-    step(PageList::Call::restore, at);
-  }
-  void updateAll(GfxState *state) override { update(PageList::Call::all, state); }
-  void updateCTM(GfxState *state, double m11, double m12, double m21, double m22, double m31, double m32) override {
-    if (!taking_) return;
-    list_.concats_.push_back({m11, m12, m21, m22, m31, m32});
-    step(PageList::Call::ctm, snapshot(state), uint32_t(list_.concats_.size() - 1));
-  }
-  void updateLineDash(GfxState *state) override { update(PageList::Call::dash, state); }
-  void updateFlatness(GfxState *state) override { update(PageList::Call::flatness, state); }
-  void updateLineJoin(GfxState *state) override { update(PageList::Call::join, state); }
-  void updateLineCap(GfxState *state) override { update(PageList::Call::cap, state); }
-  void updateMiterLimit(GfxState *state) override { update(PageList::Call::miter, state); }
-  void updateLineWidth(GfxState *state) override { update(PageList::Call::width, state); }
-  void updateStrokeAdjust(GfxState *state) override { update(PageList::Call::adjust, state); }
-  void updateAlphaIsShape(GfxState *state) override { update(PageList::Call::alpha_is_shape, state); }
-  void updateTextKnockout(GfxState *state) override { update(PageList::Call::knockout, state); }
-  void updateFillColorSpace(GfxState *state) override { update(PageList::Call::fill_space, state); }
-  void updateStrokeColorSpace(GfxState *state) override { update(PageList::Call::stroke_space, state); }
-  void updateFillColor(GfxState *state) override { update(PageList::Call::fill_colour, state); }
-  void updateStrokeColor(GfxState *state) override { update(PageList::Call::stroke_colour, state); }
-  void updateBlendMode(GfxState *state) override { update(PageList::Call::blend, state); }
-  void updateFillOpacity(GfxState *state) override { update(PageList::Call::fill_opacity, state); }
-  void updateStrokeOpacity(GfxState *state) override { update(PageList::Call::stroke_opacity, state); }
-  void updateFillOverprint(GfxState *state) override { update(PageList::Call::fill_overprint, state); }
-  void updateStrokeOverprint(GfxState *state) override { update(PageList::Call::stroke_overprint, state); }
-  void updateOverprintMode(GfxState *state) override { update(PageList::Call::overprint_mode, state); }
-  void updateTransfer(GfxState *state) override { update(PageList::Call::transfer, state); }
-  void clearSoftMask(GfxState *state) override { update(PageList::Call::clear_soft_mask, state); }
-
-  void stroke(GfxState *state) override { paint(PageList::Call::stroke, state); }
-  void fill(GfxState *state) override { paint(PageList::Call::fill, state); }
-  void eoFill(GfxState *state) override { paint(PageList::Call::eo_fill, state); }
-  // A clip changes the state as it stands, so it is kept with its own.
-  void clip(GfxState *state) override { clip_with(PageList::Call::clip, state); }
-  void eoClip(GfxState *state) override { clip_with(PageList::Call::eo_clip, state); }
-  void clipToStrokePath(GfxState *state) override { clip_with(PageList::Call::clip_to_stroke, state); }
-
-  // Text: the font made again and each glyph shown; the changes of text
-  // state the device does not draw from are kept all the same, as they
-  // change the state the next glyph is shown under.
-  void updateFont(GfxState *state) override { update(PageList::Call::font, state); }
-  void updateTextMat(GfxState *state) override { update(PageList::Call::text_matrix, state); }
-  void updateCharSpace(GfxState *state) override { update(PageList::Call::char_space, state); }
-  void updateRender(GfxState *state) override { update(PageList::Call::render, state); }
-  void updateRise(GfxState *state) override { update(PageList::Call::rise, state); }
-  void updateWordSpace(GfxState *state) override { update(PageList::Call::word_space, state); }
-  void updateHorizScaling(GfxState *state) override { update(PageList::Call::horiz_scaling, state); }
-  void updateTextPos(GfxState *state) override { update(PageList::Call::text_pos, state); }
-  void updateTextShift(GfxState *state, double shift) override {
-    if (!taking_ || full()) return;
-    list_.shifts_.push_back(shift);
-    step(PageList::Call::text_shift, snapshot(state), uint32_t(list_.shifts_.size() - 1));
-  }
-  void saveTextPos(GfxState *state) override { update(PageList::Call::save_text_pos, state); }
-  void restoreTextPos(GfxState *state) override { update(PageList::Call::restore_text_pos, state); }
-  void beginTextObject(GfxState *state) override { update(PageList::Call::begin_text, state); }
-  void endTextObject(GfxState *state) override { update(PageList::Call::end_text, state); }
-  void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
-                CharCode code, int nBytes, const Unicode *u, int uLen) override {
-    if (!taking_ || full()) return;
-    const auto first = uint32_t(list_.text_.size());
-    if (u != nullptr && uLen > 0) list_.text_.insert(list_.text_.end(), u, u + uLen);
-    list_.glyphs_.push_back({x, y, dx, dy, originX, originY, code, nBytes, first, uint32_t(list_.text_.size() - first)});
-    bytes_ += sizeof(PageList::Glyph) + sizeof(Unicode) * uint64_t(std::max(uLen, 0));
-    step(PageList::Call::glyph, current(state), uint32_t(list_.glyphs_.size() - 1));
-  }
-  // Calls the device does nothing for.
-  void beginStringOp(GfxState *) override {}
-  void endStringOp(GfxState *) override {}
-  void beginString(GfxState *, const GooString *) override {}
-  void endString(GfxState *) override {}
-  void incCharCount(int) override {}
-  void beginActualText(GfxState *, const GooString *) override {}
-  void endActualText(GfxState *) override {}
-
-  void beginForm(Ref id) override { form(PageList::Call::begin_form, id); }
-  void endForm(Ref id) override { form(PageList::Call::end_form, id); }
-
-  // Marked content draws nothing.
-  void beginMarkedContent(const char *, Dict *) override {}
-  void endMarkedContent(GfxState *) override {}
-  void markPoint(const char *) override {}
-  void markPoint(const char *, Dict *) override {}
-
-  // Everything else gives the list up.
-  void updatePatternOpacity(GfxState *) override { give_up(); }
-  void clearPatternOpacity(GfxState *) override { give_up(); }
-  void updateFillColorStop(GfxState *, double) override { give_up(); }
-  bool tilingPatternFill(GfxState *, Gfx *, Catalog *, GfxTilingPattern *, const double *, int, int, int, int, double,
-                         double) override {
-    return give_up(), true;
-  }
-  bool functionShadedFill(GfxState *, GfxFunctionShading *) override { return give_up(), true; }
-  bool axialShadedFill(GfxState *, GfxAxialShading *, double, double) override { return give_up(), true; }
-  bool radialShadedFill(GfxState *, GfxRadialShading *, double, double) override { return give_up(), true; }
-  bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return give_up(), true; }
-  bool patchMeshShadedFill(GfxState *, GfxPatchMeshShading *) override { return give_up(), true; }
-  bool beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) override {
-    return give_up(), true;
-  }
-  void drawImageMask(GfxState *, Object *, Stream *, int, int, bool, bool, bool) override { give_up(); }
-  void setSoftMaskFromImageMask(GfxState *, Object *, Stream *, int, int, bool, bool, double *) override {
-    give_up();
-  }
-  void unsetSoftMaskFromImageMask(GfxState *, double *) override { give_up(); }
-  void drawImage(GfxState *, Object *, Stream *, int, int, GfxImageColorMap *, bool, const int *, bool) override {
-    give_up();
-  }
-  void drawMaskedImage(GfxState *, Object *, Stream *, int, int, GfxImageColorMap *, bool, Stream *, int, int, bool,
-                       bool) override {
-    give_up();
-  }
-  void drawSoftMaskedImage(GfxState *, Object *, Stream *, int, int, GfxImageColorMap *, bool, Stream *, int, int,
-                           GfxImageColorMap *, bool) override {
-    give_up();
-  }
-  void opiBegin(GfxState *, Dict *) override { give_up(); }
-  void type3D0(GfxState *, double, double) override { give_up(); }
-  void type3D1(GfxState *, double, double, double, double, double, double) override { give_up(); }
-  void drawForm(Ref) override { give_up(); }
-  void psXObject(Stream *, Stream *) override { give_up(); }
-  void beginTransparencyGroup(GfxState *, const double *, GfxColorSpace *, bool, bool, bool) override { give_up(); }
-  void paintTransparencyGroup(GfxState *, const double *) override { give_up(); }
-  void setSoftMask(GfxState *, const double *, bool, Function *, GfxColor *) override { give_up(); }
-
- private:
-  void give_up() { gaveUp_ = gaveUp_ || taking_; }
-  bool full() {
-    if (bytes_ > kMostListBytes) give_up();
-    return gaveUp_;
-  }
-  void step(PageList::Call call, uint32_t state, uint32_t more = 0) {
-    list_.steps_.push_back({call, state, more});
-    bytes_ += sizeof(PageList::Step);
-  }
-  // A copy of the state as it stands, the one given from now on.
-  uint32_t snapshot(GfxState *state) {
-    // The copy takes its own path: one without would share the state's.
-    list_.states_.emplace_back(state->copy(true));
-    const double *m = state->getCTM();
-    list_.ctms_.push_back({m[0], m[1], m[2], m[3], m[4], m[5]});
-    bytes_ += kStateBytes;
-    current_ = uint32_t(list_.states_.size() - 1);
-    return current_;
-  }
-  // The state the next call is given: the last copy, the first time a new one.
-  uint32_t current(GfxState *state) { return list_.states_.empty() ? snapshot(state) : current_; }
-  void update(PageList::Call call, GfxState *state) {
-    if (!taking_ || full()) return;
-    step(call, snapshot(state));
-  }
-  // The path as it stands and the page rows a stroke or fill of it can
-  // reach: its points (a curve's control points hold the curve) moved by
-  // the matrix, a stroke's half width beyond them as far as a join's miter
-  // reaches.
-  uint32_t keep_path(GfxState *state, bool stroked) {
-    const GfxPath *path = state->getPath();
-    const double *m = state->getCTM();
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    uint64_t points = 0;
-    const auto first = uint32_t(list_.subpaths_.size());
-    for (int i = 0; i < path->getNumSubpaths(); ++i) {
-      const GfxSubpath *sub = path->getSubpath(i);
-      list_.subpaths_.push_back({uint32_t(list_.curve_.size()), uint32_t(sub->getNumPoints()), sub->isClosed()});
-      for (int j = 0; j < sub->getNumPoints(); ++j) {
-        const double y = m[1] * sub->getX(j) + m[3] * sub->getY(j) + m[5];
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-        list_.xy_.push_back(sub->getX(j));
-        list_.xy_.push_back(sub->getY(j));
-        list_.curve_.push_back(sub->getCurve(j));
-      }
-      points += uint64_t(sub->getNumPoints());
-    }
-    double reach = kReachSlack;
-    if (stroked) {
-      const double scale = std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[2]) + std::fabs(m[3]);
-      reach += state->getLineWidth() / 2 * scale * std::max(state->getMiterLimit(), 1.5);
-    }
-    if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach)) {
-      top = bottom = std::numeric_limits<double>::quiet_NaN();
-    } else {
-      top -= reach;
-      bottom += reach;
-    }
-    list_.paths_.push_back(
-        {first, uint32_t(list_.subpaths_.size() - first), Row(std::floor(top)), Row(std::ceil(bottom)), uint32_t(points)});
-    // Its points were counted before it was kept.
-    bytes_ += sizeof(PageList::Path) + sizeof(PageList::Subpath) * uint64_t(path->getNumSubpaths());
-    return uint32_t(list_.paths_.size() - 1);
-  }
-  // Whether the state's path fits in what the list may still take.
-  bool path_fits(GfxState *state) {
-    uint64_t points = 0;
-    const GfxPath *path = state->getPath();
-    for (int i = 0; i < path->getNumSubpaths(); ++i) points += uint64_t(path->getSubpath(i)->getNumPoints());
-    bytes_ += points * kPointBytes;
-    return !full();
-  }
-  void paint(PageList::Call call, GfxState *state) {
-    if (!taking_ || full() || !path_fits(state)) return;
-    const uint32_t at = current(state);
-    step(call, at, keep_path(state, call == PageList::Call::stroke));
-  }
-  void clip_with(PageList::Call call, GfxState *state) {
-    if (!taking_ || full() || !path_fits(state)) return;
-    const uint32_t at = snapshot(state);
-    step(call, at, keep_path(state, false));
-  }
-  void form(PageList::Call call, Ref id) {
-    if (!taking_ || full()) return;
-    list_.forms_.push_back(id);
-    step(call, list_.states_.empty() ? 0 : current_, uint32_t(list_.forms_.size() - 1));
-  }
-
-  PageList &list_;
-  bool taking_ = false, gaveUp_ = false;
-  uint64_t bytes_ = 0;
-  uint32_t current_ = 0;
-  std::vector<uint32_t> saved_;
-};
-
-namespace {
-
 bool TakingStops(void *data) { return static_cast<ListTaker *>(data)->gave_up() || PageStopped(); }
+
+// The percentage the library's state takes for a horizontal scaling it
+// keeps as a fraction, so that the fraction comes out to the bit.
+double ScalingPercent(double fraction) {
+  const double percent = fraction / 0.01;
+  for (const double guess : {percent, std::nextafter(percent, -INFINITY), std::nextafter(percent, INFINITY)})
+    if (0.01 * guess == fraction) return guess;
+  return percent;
+}
 
 }  // namespace
 
@@ -314,7 +39,7 @@ std::unique_ptr<PageList> PageList::Take(Page &page, double resolution, int turn
   constexpr bool kPrinting = true;
   Gfx *gfx = page.createGfx(&taker, resolution, resolution, turn, false, true, -1, -1, -1, -1, kPrinting, TakingStops,
                             &taker);
-  taker.begin();
+  taker.begin(gfx->getState());
   page.display(gfx);
   Annots *annots = page.getAnnots();
   for (Annot *annot : annots->getAnnots()) {
@@ -322,110 +47,296 @@ std::unique_ptr<PageList> PageList::Take(Page &page, double resolution, int turn
     annot->draw(gfx, kPrinting);
   }
   delete gfx;
-  if (taker.gave_up() || PageStopped() || list->states_.empty()) return nullptr;
+  list->bytes_ = taker.bytes();
+  if (taker.gave_up() || PageStopped() || list->steps_.empty()) return nullptr;
   return list;
 }
 
-void PageList::hand_to(StripDevice &device, double shift, double top, double bottom, bool (*stop)(void *)) {
-  for (size_t k = 0; k < states_.size(); ++k) {
-    const auto &m = ctms_[k];
-    states_[k]->setCTM(m[0], m[1], m[2], m[3], m[4], m[5] + shift);
+// The state a strip is handed the list in: the page's first, moved onto
+// the strip, each step's change made in it before its call, states saved
+// and given back as the renderer does; those still saved when the
+// handing ends are given back to the device.
+//
+// A change of the paint's state (a colour, a width, a dash) is told to
+// the device only before it next draws, or saves or gives back a state:
+// the device reads the value from the state, so one call for many changes
+// tells it the same, and a strip is not told of the changes of the marks
+// that do not reach it (the page's kind is found from a handing that
+// draws them all).
+class PageList::Playback {
+ public:
+  Playback(const PageList &list, OutputDev &device, double shift)
+      : list_(list), device_(device), strip_(dynamic_cast<StripDevice *>(&device)), shift_(shift),
+        state_(list.first_->copy(true)) {
+    state_->shiftCTMAndClip(0, shift);
   }
+  ~Playback() {
+    while (state_->hasSaves()) {
+      state_ = state_->restore();
+      device_.restoreState(state_);
+    }
+    delete state_;
+  }
+  Playback(const Playback &) = delete;
+  Playback &operator=(const Playback &) = delete;
+
+  // Makes step `s`: paints a path only where it reaches rows [top, bottom).
+  void make(const Step &s, double top, double bottom);
+
+ private:
+  static uint64_t Bit(Call call) { return uint64_t{1} << unsigned(call); }
+  // The changes told to the device only before it draws, in the order
+  // they are then told (a colour after its space).
+  static constexpr Call kPutOff[] = {
+      Call::dash,           Call::flatness,       Call::join,           Call::cap,          Call::miter,
+      Call::width,          Call::adjust,         Call::alpha_is_shape, Call::knockout,     Call::fill_space,
+      Call::fill_colour,    Call::stroke_space,   Call::stroke_colour,  Call::blend,        Call::fill_opacity,
+      Call::stroke_opacity, Call::fill_overprint, Call::stroke_overprint, Call::overprint_mode, Call::transfer};
+  static constexpr uint64_t PutOff() {
+    uint64_t bits = 0;
+    for (const Call call : kPutOff) bits |= uint64_t{1} << unsigned(call);
+    return bits;
+  }
+
+  double number(uint32_t at, int k = 0) const { return list_.numbers_[at + uint32_t(k)]; }
+  void set_colour(uint32_t at, bool fill) {
+    GfxColor colour{};
+    const int comps = list_.colours_[at];
+    for (int i = 0; i < comps; ++i) colour.c[i] = list_.colours_[at + 1 + uint32_t(i)];
+    if (fill) state_->setFillColor(&colour);
+    else state_->setStrokeColor(&colour);
+  }
+  void set_text_pos(double lineX, double lineY, double curX, double curY) {
+    state_->textSetPos(lineX, lineY);
+    state_->shift(curX - state_->getCurX(), curY - state_->getCurY());
+  }
+  // Sets in the state what a step of a change of state changed; false for
+  // a step of any other call.
+  bool set(const Step &s);
+  // Tells the device of a change of state.
+  void tell(const Step &s);
+  // Tells the device of the changes put off.
+  void tell_put_off() {
+    if (putOff_ == 0) return;
+    for (const Call call : kPutOff)
+      if ((putOff_ & Bit(call)) != 0) tell(Step{call, false, 0});
+    putOff_ = 0;
+  }
+  // Sets the state's path to path `at` where a paint of it reaches the
+  // rows (a clip's always, as it changes the state).
+  bool path(uint32_t at, bool painted, double top, double bottom) {
+    const Path &p = list_.paths_[at];
+    if (painted && (p.bottom < top || p.top >= bottom)) return false;
+    tell_put_off();
+    state_->setPath(list_.path_of(p));
+    return true;
+  }
+
+  const PageList &list_;
+  OutputDev &device_;
+  StripDevice *strip_;  // where the device is a strip's
+  double shift_;
+  GfxState *state_;
+  uint64_t putOff_ = 0;
+};
+
+bool PageList::Playback::set(const Step &s) {
+  GfxState *state = state_;
+  switch (s.call) {
+    case Call::ctm:
+      state->concatCTM(number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3), number(s.more, 4),
+                       number(s.more, 5));
+      return true;
+    case Call::set_ctm:
+      state->setCTM(number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3), number(s.more, 4),
+                    number(s.more, 5) + shift_);
+      return true;
+    case Call::dash: {
+      const Dash &dash = list_.dashes_[s.more];
+      state->setLineDash(std::vector<double>(dash.lengths), dash.start);
+      return true;
+    }
+    case Call::flatness: state->setFlatness(int(s.more)); return true;
+    case Call::join: state->setLineJoin(int(s.more)); return true;
+    case Call::cap: state->setLineCap(int(s.more)); return true;
+    case Call::miter: state->setMiterLimit(number(s.more)); return true;
+    case Call::width: state->setLineWidth(number(s.more)); return true;
+    case Call::adjust: state->setStrokeAdjust(s.more != 0); return true;
+    case Call::alpha_is_shape: state->setAlphaIsShape(s.more != 0); return true;
+    case Call::knockout: state->setTextKnockout(s.more != 0); return true;
+    case Call::fill_space: state->setFillColorSpace(list_.spaces_[s.more]->copy()); return true;
+    case Call::stroke_space: state->setStrokeColorSpace(list_.spaces_[s.more]->copy()); return true;
+    case Call::fill_colour: set_colour(s.more, true); return true;
+    case Call::stroke_colour: set_colour(s.more, false); return true;
+    case Call::blend: state->setBlendMode(GfxBlendMode(s.more)); return true;
+    case Call::fill_opacity: state->setFillOpacity(number(s.more)); return true;
+    case Call::stroke_opacity: state->setStrokeOpacity(number(s.more)); return true;
+    case Call::fill_overprint: state->setFillOverprint(s.more != 0); return true;
+    case Call::stroke_overprint: state->setStrokeOverprint(s.more != 0); return true;
+    case Call::overprint_mode: state->setOverprintMode(int(s.more)); return true;
+    case Call::transfer: {
+      Function *functions[4] = {};
+      for (size_t i = 0; i < 4; ++i)
+        if (const auto &kept = list_.transfers_[s.more][i]) functions[i] = kept->copy();
+      state->setTransfer(functions);
+      return true;
+    }
+    case Call::intent: state->setRenderingIntent(list_.intents_[s.more].c_str()); return true;
+    case Call::font: state->setFont(list_.fonts_[s.more].font, list_.fonts_[s.more].size); return true;
+    case Call::text_matrix:
+      state->setTextMat(number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3), number(s.more, 4),
+                        number(s.more, 5));
+      return true;
+    case Call::char_space: state->setCharSpace(number(s.more)); return true;
+    case Call::render: state->setRender(int(s.more)); return true;
+    case Call::rise: state->setRise(number(s.more)); return true;
+    case Call::word_space: state->setWordSpace(number(s.more)); return true;
+    case Call::horiz_scaling: state->setHorizScaling(ScalingPercent(number(s.more))); return true;
+    case Call::text_pos:
+    case Call::save_text_pos:
+    case Call::restore_text_pos:
+      set_text_pos(number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3));
+      return true;
+    case Call::text_shift:
+      set_text_pos(state->getLineX(), state->getLineY(), number(s.more, 1), number(s.more, 2));
+      return true;
+    default: return false;
+  }
+}
+
+void PageList::Playback::tell(const Step &s) {
+  GfxState *state = state_;
+  switch (s.call) {
+    case Call::ctm:
+      device_.updateCTM(state, number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3),
+                        number(s.more, 4), number(s.more, 5));
+      break;
+    case Call::set_ctm:
+      device_.updateCTM(state, number(s.more, 6), number(s.more, 7), number(s.more, 8), number(s.more, 9),
+                        number(s.more, 10), number(s.more, 11));
+      break;
+    case Call::dash: device_.updateLineDash(state); break;
+    case Call::flatness: device_.updateFlatness(state); break;
+    case Call::join: device_.updateLineJoin(state); break;
+    case Call::cap: device_.updateLineCap(state); break;
+    case Call::miter: device_.updateMiterLimit(state); break;
+    case Call::width: device_.updateLineWidth(state); break;
+    case Call::adjust: device_.updateStrokeAdjust(state); break;
+    case Call::alpha_is_shape: device_.updateAlphaIsShape(state); break;
+    case Call::knockout: device_.updateTextKnockout(state); break;
+    case Call::fill_space: device_.updateFillColorSpace(state); break;
+    case Call::stroke_space: device_.updateStrokeColorSpace(state); break;
+    case Call::fill_colour: device_.updateFillColor(state); break;
+    case Call::stroke_colour: device_.updateStrokeColor(state); break;
+    case Call::blend: device_.updateBlendMode(state); break;
+    case Call::fill_opacity: device_.updateFillOpacity(state); break;
+    case Call::stroke_opacity: device_.updateStrokeOpacity(state); break;
+    case Call::fill_overprint: device_.updateFillOverprint(state); break;
+    case Call::stroke_overprint: device_.updateStrokeOverprint(state); break;
+    case Call::overprint_mode: device_.updateOverprintMode(state); break;
+    case Call::transfer: device_.updateTransfer(state); break;
+    case Call::font: device_.updateFont(state); break;
+    case Call::text_matrix: device_.updateTextMat(state); break;
+    case Call::char_space: device_.updateCharSpace(state); break;
+    case Call::render: device_.updateRender(state); break;
+    case Call::rise: device_.updateRise(state); break;
+    case Call::word_space: device_.updateWordSpace(state); break;
+    case Call::horiz_scaling: device_.updateHorizScaling(state); break;
+    case Call::text_pos: device_.updateTextPos(state); break;
+    case Call::text_shift: device_.updateTextShift(state, number(s.more)); break;
+    case Call::save_text_pos: device_.saveTextPos(state); break;
+    case Call::restore_text_pos: device_.restoreTextPos(state); break;
+    default: break;
+  }
+}
+
+void PageList::Playback::make(const Step &s, double top, double bottom) {
+  if (set(s)) {
+    if (s.quiet) return;
+    if ((PutOff() & Bit(s.call)) != 0) {
+      putOff_ |= Bit(s.call);
+      return;
+    }
+    tell_put_off();
+    tell(s);
+    return;
+  }
+  GfxState *state = state_;
+  switch (s.call) {
+    case Call::stroke: {
+      const Path &p = list_.paths_[s.more];
+      if (p.bottom < top || p.top >= bottom) break;
+      // A single segment, the most common stroke, laid from its points.
+      if (p.subpaths == 1 && strip_ != nullptr) {
+        const Subpath &sub = list_.subpaths_[p.first];
+        const uint64_t at = 2 * uint64_t(sub.first);
+        const auto &xy = list_.xy_;
+        if (sub.points == 2 && !sub.closed && !list_.curve_[sub.first + 1]) {
+          tell_put_off();
+          if (strip_->stroke_line(state, xy[at], xy[at + 1], xy[at + 2], xy[at + 3])) break;
+        }
+      }
+      if (path(s.more, true, top, bottom)) device_.stroke(state);
+      break;
+    }
+    case Call::fill:
+      if (path(s.more, true, top, bottom)) device_.fill(state);
+      break;
+    case Call::eo_fill:
+      if (path(s.more, true, top, bottom)) device_.eoFill(state);
+      break;
+    // A clip changes the state, as the renderer's clip does, before the
+    // device is told.
+    case Call::clip:
+      path(s.more, false, top, bottom);
+      state->clip();
+      device_.clip(state);
+      break;
+    case Call::eo_clip:
+      path(s.more, false, top, bottom);
+      state->clip();
+      device_.eoClip(state);
+      break;
+    case Call::clip_to_stroke:
+      path(s.more, false, top, bottom);
+      state->clipToStrokePath();
+      device_.clipToStrokePath(state);
+      break;
+    default:
+      tell_put_off();
+      switch (s.call) {
+        case Call::save:
+          state_ = state_->save();
+          device_.saveState(state_);
+          break;
+        case Call::restore:
+          state_ = state_->restore();
+          device_.restoreState(state_);
+          break;
+        case Call::all: device_.updateAll(state); break;
+        case Call::clear_soft_mask: device_.clearSoftMask(state); break;
+        case Call::begin_form: device_.beginForm(list_.forms_[s.more]); break;
+        case Call::end_form: device_.endForm(list_.forms_[s.more]); break;
+        case Call::begin_text: device_.beginTextObject(state); break;
+        case Call::end_text: device_.endTextObject(state); break;
+        case Call::glyph: {
+          const Glyph &g = list_.glyphs_[s.more];
+          device_.drawChar(state, g.x, g.y, g.dx, g.dy, g.originX, g.originY, g.code, g.bytes,
+                           g.units != 0 ? &list_.text_[g.first] : nullptr, int(g.units));
+          break;
+        }
+        default: break;
+      }
+  }
+}
+
+void PageList::hand_to(OutputDev &device, double shift, double top, double bottom, bool (*stop)(void *),
+                       void *stopData) {
+  Playback playback(*this, device, shift);
   constexpr size_t kLookEvery = 64;
   for (size_t i = 0; i < steps_.size(); ++i) {
-    if (i % kLookEvery == 0 && stop(&device)) return;
-    const Step &s = steps_[i];
-    GfxState *state = states_[s.state].get();
-    // A path painted where it reaches the rows; a clip's always, as it
-    // changes the state.
-    const auto reaches = [&](const Path &p) { return !(p.bottom < top || p.top >= bottom); };
-    const auto path = [&](bool painted) {
-      const Path &p = paths_[s.more];
-      if (painted && !reaches(p)) return false;
-      state->setPath(path_of(p));
-      return true;
-    };
-    switch (s.call) {
-      case Call::save: device.saveState(state); break;
-      case Call::restore: device.restoreState(state); break;
-      case Call::all: device.updateAll(state); break;
-      case Call::ctm: {
-        const auto &c = concats_[s.more];
-        device.updateCTM(state, c[0], c[1], c[2], c[3], c[4], c[5]);
-        break;
-      }
-      case Call::dash: device.updateLineDash(state); break;
-      case Call::flatness: device.updateFlatness(state); break;
-      case Call::join: device.updateLineJoin(state); break;
-      case Call::cap: device.updateLineCap(state); break;
-      case Call::miter: device.updateMiterLimit(state); break;
-      case Call::width: device.updateLineWidth(state); break;
-      case Call::adjust: device.updateStrokeAdjust(state); break;
-      case Call::alpha_is_shape: device.updateAlphaIsShape(state); break;
-      case Call::knockout: device.updateTextKnockout(state); break;
-      case Call::fill_space: device.updateFillColorSpace(state); break;
-      case Call::stroke_space: device.updateStrokeColorSpace(state); break;
-      case Call::fill_colour: device.updateFillColor(state); break;
-      case Call::stroke_colour: device.updateStrokeColor(state); break;
-      case Call::blend: device.updateBlendMode(state); break;
-      case Call::fill_opacity: device.updateFillOpacity(state); break;
-      case Call::stroke_opacity: device.updateStrokeOpacity(state); break;
-      case Call::fill_overprint: device.updateFillOverprint(state); break;
-      case Call::stroke_overprint: device.updateStrokeOverprint(state); break;
-      case Call::overprint_mode: device.updateOverprintMode(state); break;
-      case Call::transfer: device.updateTransfer(state); break;
-      case Call::clear_soft_mask: device.clearSoftMask(state); break;
-      case Call::stroke: {
-        const Path &p = paths_[s.more];
-        if (!reaches(p)) break;
-        // A single segment, the most common stroke, laid from its points.
-        if (p.subpaths == 1) {
-          const Subpath &sub = subpaths_[p.first];
-          const uint64_t at = 2 * uint64_t(sub.first);
-          if (sub.points == 2 && !sub.closed && !curve_[sub.first + 1] &&
-              device.stroke_line(state, xy_[at], xy_[at + 1], xy_[at + 2], xy_[at + 3]))
-            break;
-        }
-        if (path(true)) device.stroke(state);
-        break;
-      }
-      case Call::fill:
-        if (path(true)) device.fill(state);
-        break;
-      case Call::eo_fill:
-        if (path(true)) device.eoFill(state);
-        break;
-      case Call::clip:
-        if (path(false)) device.clip(state);
-        break;
-      case Call::eo_clip:
-        if (path(false)) device.eoClip(state);
-        break;
-      case Call::clip_to_stroke:
-        if (path(false)) device.clipToStrokePath(state);
-        break;
-      case Call::font: device.updateFont(state); break;
-      case Call::text_matrix: device.updateTextMat(state); break;
-      case Call::char_space: device.updateCharSpace(state); break;
-      case Call::render: device.updateRender(state); break;
-      case Call::rise: device.updateRise(state); break;
-      case Call::word_space: device.updateWordSpace(state); break;
-      case Call::horiz_scaling: device.updateHorizScaling(state); break;
-      case Call::text_pos: device.updateTextPos(state); break;
-      case Call::text_shift: device.updateTextShift(state, shifts_[s.more]); break;
-      case Call::save_text_pos: device.saveTextPos(state); break;
-      case Call::restore_text_pos: device.restoreTextPos(state); break;
-      case Call::begin_text: device.beginTextObject(state); break;
-      case Call::end_text: device.endTextObject(state); break;
-      case Call::glyph: {
-        const Glyph &g = glyphs_[s.more];
-        device.drawChar(state, g.x, g.y, g.dx, g.dy, g.originX, g.originY, g.code, g.bytes,
-                        g.units != 0 ? &text_[g.first] : nullptr, int(g.units));
-        break;
-      }
-      case Call::begin_form: device.beginForm(forms_[s.more]); break;
-      case Call::end_form: device.endForm(forms_[s.more]); break;
-    }
+    if (i % kLookEvery == 0 && stop(stopData)) return;
+    playback.make(steps_[i], top, bottom);
   }
 }
 

@@ -330,7 +330,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
     const double top = double(y - device.first_row()), bottom = top + device.bitmap_rows();
     const double inf = std::numeric_limits<double>::infinity();
     list->hand_to(device, -top, everyPath ? -inf : top, everyPath ? inf : bottom,
-                  stop != nullptr ? stop : PageAbortCheck);
+                  stop != nullptr ? stop : PageAbortCheck, &device);
   } else {
     ++drawings_.content_reads;
     page->display(gfx);

@@ -226,6 +226,10 @@ StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, fals
 }
 
 void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
+  const double *page = state->getCTM();
+  pageMatrix_ = PageMatrix{{page[0], page[1], page[2], page[3], page[4], page[5]}, true};
+  savedPageMatrices_.clear();
+  sums_.reset(state->copy(true));
   // The page's own state, moved up: the clip stays the whole page's.
   state->shiftCTMAndClip(0, -(y_ - above_));
   // Splash takes its bitmap's size and its matrix from the state it is
@@ -267,6 +271,7 @@ void StripDevice::release_strip() {
 
 void StripDevice::saveState(GfxState *state) {
   SplashOutputDev::saveState(state);
+  savedPageMatrices_.push_back(pageMatrix_);
   // Poppler's copy of the state, Splash's, and the clip's paths (shared).
   SplashClip *clip = getSplash() != nullptr ? getSplash()->getClip() : nullptr;
   const uint64_t paths = clip != nullptr ? uint64_t(clip->getNumPaths()) : 0;
@@ -275,8 +280,37 @@ void StripDevice::saveState(GfxState *state) {
 
 void StripDevice::restoreState(GfxState *state) {
   SplashOutputDev::restoreState(state);
+  if (!savedPageMatrices_.empty()) {
+    pageMatrix_ = savedPageMatrices_.back();
+    savedPageMatrices_.pop_back();
+  }
   fontStale_ = true;
   StateRestored();
+}
+
+void StripDevice::updateCTM(GfxState *state, double m11, double m12, double m21, double m22, double m31,
+                            double m32) {
+  SplashOutputDev::updateCTM(state, m11, m12, m21, m22, m31, m32);
+  if (!pageMatrix_.known || !sums_) return;
+  const auto &m = pageMatrix_.m;
+  sums_->setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+  sums_->concatCTM(m11, m12, m21, m22, m31, m32);
+  std::copy_n(sums_->getCTM(), 6, pageMatrix_.m.begin());
+}
+
+PagePlace StripDevice::page_place(GfxState *state) {
+  if (!pageMatrix_.known || glyphDepth_ != 0 || getBitmap() == nullptr || getBitmap() != stripBitmap_) return {};
+  const int rows = y_ - above_;
+  const double *c = state->getCTM();
+  const auto &m = pageMatrix_.m;
+  // Only the matrix's last term is moved; it may round apart by a little.
+  const bool same = std::equal(c, c + 5, m.begin()) &&
+                    std::fabs(c[5] + rows - m[5]) <= 1e-6 * std::max(1.0, std::fabs(m[5]));
+  if (!same) {
+    pageMatrix_.known = false;
+    return {};
+  }
+  return {m.data(), rows};
 }
 
 void StripDevice::updateFont(GfxState *state) {
@@ -381,7 +415,7 @@ void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int w
     return;
   }
   if (glyphDepth_ == 0 && getSplash() != nullptr &&
-      DrawMaskRows(*getSplash(), ModeOf(kind_), state, str, width, height, invert, inlineImg))
+      DrawMaskRows(*getSplash(), ModeOf(kind_), state, str, width, height, invert, inlineImg, page_place(state)))
     return;
   SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
 }
@@ -441,7 +475,7 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg, kept.use())) {
+                    inlineImg, kept.use(), page_place(state))) {
     imageReads_ += uint64_t(kept.reads());
     return;
   }
@@ -519,7 +553,8 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
     return;
   }
   if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
-                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert, kept.use())) {
+                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert, kept.use(),
+                                               page_place(state))) {
     imageReads_ += uint64_t(kept.reads());
     return;
   }
@@ -560,7 +595,8 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
   }
   if (getSplash() != nullptr &&
       DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
-                         maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage.use(), keptMask.use())) {
+                         maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage.use(), keptMask.use(),
+                         page_place(state))) {
     imageReads_ += uint64_t(keptImage.reads() + keptMask.reads());
     return;
   }
@@ -610,7 +646,7 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
     return false;
   DataEndWatch watch(str);
   if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
-                     true, kept))
+                     true, kept, page_place(state)))
     return false;
   ++imageReads_;
   const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;

@@ -44,6 +44,7 @@
 #include <splash/SplashPath.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -52,6 +53,7 @@
 
 #include "kept_glyphs.hpp"
 #include "page_image_rows.hpp"
+#include "strip_image.hpp"
 
 namespace melv::print {
 
@@ -133,6 +135,8 @@ class StripDevice : public SplashOutputDev {
   // The states kept, and transparency groups' bitmaps, count against the
   // page's limit (page_guard.hpp).
   void saveState(GfxState *state) override;
+  // The page's own matrix is kept beside the state's (page_place).
+  void updateCTM(GfxState *state, double m11, double m12, double m21, double m22, double m31, double m32) override;
   // Forms drawn by name, counted for the page's limit on their nesting.
   void beginForm(Ref id) override;
   void endForm(Ref id) override;
@@ -216,6 +220,12 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
+  // The page's own matrix for `state` and the page rows above the strip's
+  // bitmap (strip_image.hpp), where the device draws on the strip's
+  // bitmap and knows the matrix: found by the renderer's sums from the
+  // page's first matrix as each change was told, and still the state's
+  // moved onto the strip (the renderer may change its matrix untold).
+  PagePlace page_place(GfxState *state);
   // Whether the renderer lays the state's fill (or stroke) on the strip's
   // own bitmap (not a group's, pattern cell's or glyph's) by its opacity
   // alone: no transfer, overprint, soft mask, blend, group, antialiasing
@@ -290,6 +300,15 @@ class StripDevice : public SplashOutputDev {
   bool fontStale_ = true;  // the renderer's font may not be the state's (set by all that may change it)
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far
+  // The page's own matrix (page_place), whether it is known, and those of
+  // the states saved; the renderer's sums are made in `sums_`.
+  struct PageMatrix {
+    std::array<double, 6> m{};
+    bool known = false;
+  };
+  PageMatrix pageMatrix_;
+  std::vector<PageMatrix> savedPageMatrices_;
+  std::unique_ptr<GfxState> sums_;
   std::vector<bool> composited_;  // a flag per row of the strip
 };
 

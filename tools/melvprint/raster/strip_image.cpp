@@ -54,6 +54,14 @@ void TurnOver(SplashBitmap &bitmap) {
 
 }  // namespace
 
+void PlaceRows(const SplashCoord *mat, const PagePlace &page, int &y0, int &y1) {
+  const bool flipped = mat[3] < 0;
+  double m3 = mat[3], m5 = mat[5];
+  if (page.ctm != nullptr) m3 = -page.ctm[3], m5 = page.ctm[3] + page.ctm[5];
+  y0 = splashFloor(flipped ? m3 + m5 : m5) - page.rows;
+  y1 = splashFloor(flipped ? m5 : m3 + m5) + 1 - page.rows;
+}
+
 void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, bool inlineImg) {
   if (inlineImg) {
     ImageStream stream(str, width, colorMap->getNumPixelComps(), colorMap->getBits());
@@ -63,7 +71,8 @@ void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, b
   str->close();
 }
 
-bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place) {
+bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place,
+                const PagePlace &page) {
   if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
   // Antialiased clip edges draw partly clipped images another way.
   if (width < 1 || height < 1 || splash.getVectorAntialias()) return false;
@@ -89,10 +98,12 @@ bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width
     return t.scaledWidth <= INT_MAX / comps && t.scaledWidth * comps <= INT_MAX / t.scaledHeight &&
            height / t.scaledHeight <= INT_MAX - 1;
   }
-  // The pixels it covers, found as the renderer finds them.
+  // The pixels it covers, found as the renderer finds them drawing the
+  // whole page, moved onto the strip.
+  int y0 = 0, y1 = 0;
   const bool flipped = mat[3] < 0;
   int x0 = splashFloor(mat[4]), x1 = splashFloor(mat[0] + mat[4]) + 1;
-  int y0 = splashFloor(flipped ? mat[3] + mat[5] : mat[5]), y1 = splashFloor(flipped ? mat[5] : mat[3] + mat[5]) + 1;
+  PlaceRows(mat, page, y0, y1);
   if (!flipped) {
     if (x0 == x1) ++x1;
     if (y0 == y1) ++y1;
@@ -241,10 +252,10 @@ void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &pla
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
-                   ImageRowsUse kept) {
+                   ImageRowsUse kept, const PagePlace &page) {
   if (colorMap == nullptr || !colorMap->isOk()) return false;
   ImagePlace place;
-  if (!PlaceImage(splash, mode, state, width, height, place) || ProfiledColours(colorMap, mode, maskColors))
+  if (!PlaceImage(splash, mode, state, width, height, place, page) || ProfiledColours(colorMap, mode, maskColors))
     return false;
   place.direct = BlitStoresPixels(splash, state);
   SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept);

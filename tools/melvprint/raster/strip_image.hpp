@@ -37,9 +37,23 @@ namespace melv::print {
 // image's data lies in the content; a named one's end is seen so).
 // With `kept`, the rows come from those the page keeps, or are made whole
 // for them (page_image_rows.hpp).
+// Where a strip lies on its page: the page's own matrix for the state the
+// strip's device is given (null where it is not known) and the page rows
+// above the strip's bitmap. An upright image's rows are found by the
+// page's sums and moved onto the strip by whole rows, so that an edge on a
+// pixel's boundary falls on the row a drawing of the whole page puts it
+// on: the strip's matrix, moved up by its rows, rounds its sums otherwise.
+struct PagePlace {
+  const double *ctm = nullptr;
+  int rows = 0;
+};
+// The rows [y0, y1) an upright image of the renderer's matrix `mat` covers
+// (as the renderer finds them), on the strip `page` says.
+void PlaceRows(const SplashCoord *mat, const PagePlace &page, int &y0, int &y1);
+
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
-                   ImageRowsUse kept = {});
+                   ImageRowsUse kept = {}, const PagePlace &page = {});
 
 class SourceRows;
 
@@ -61,7 +75,8 @@ struct ImagePlace {
 };
 // False when an image of width x height drawn into a bitmap in `mode`
 // is not one drawn here.
-bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place);
+bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place,
+                const PagePlace &page = {});
 // Draws the strip's share of an image placed so, its rows read from
 // `source`, as the renderer's image drawing does (the rows the strip needs
 // read, and no more).

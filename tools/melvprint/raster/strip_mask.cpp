@@ -227,7 +227,7 @@ void DrawTransformedMask(Splash &splash, SplashPattern *fill, bool colour, const
 }  // namespace
 
 bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                  bool invert, bool inlineImg) {
+                  bool invert, bool inlineImg, const PagePlace &page) {
   if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
   if (width < 1 || height < 1 || state->getFillColorSpace()->isNonMarking()) return false;
   SplashPattern *fill = splash.getFillPattern();
@@ -255,7 +255,8 @@ bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream 
   // The pixels it covers, found as the renderer finds them.
   const bool flipped = mat[3] < 0;
   int x0 = splashFloor(mat[4]), x1 = splashFloor(mat[0] + mat[4]) + 1;
-  int y0 = splashFloor(flipped ? mat[3] + mat[5] : mat[5]), y1 = splashFloor(flipped ? mat[5] : mat[3] + mat[5]) + 1;
+  int y0 = 0, y1 = 0;
+  PlaceRows(mat, page, y0, y1);
   if (x0 == x1) ++x1;
   if (y0 == y1) ++y1;
   const int scaledWidth = x1 - x0, scaledHeight = y1 - y0;

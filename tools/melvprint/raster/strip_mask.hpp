@@ -16,6 +16,8 @@
 
 #include <poppler/SplashOutputDev.h>
 
+#include "strip_image.hpp"
+
 class GfxState;
 class Splash;
 class Stream;
@@ -25,7 +27,8 @@ namespace melv::print {
 // Draws the mask as SplashOutputDev::drawImageMask would draw it with
 // `splash` (whose bitmap is in `mode`), reading `str` as it does, and says
 // true; false, with nothing read, when the mask is not one drawn here.
+// An upright mask's rows are found as `page` says (strip_image.hpp).
 bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                  bool invert, bool inlineImg);
+                  bool invert, bool inlineImg, const PagePlace &page = {});
 
 }  // namespace melv::print

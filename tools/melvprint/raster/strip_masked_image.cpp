@@ -22,7 +22,7 @@ bool Usable(GfxImageColorMap *map) { return map != nullptr && map->isOk(); }
 bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                         GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
                         GfxImageColorMap *maskColorMap, bool maskInterpolate, ImageRowsUse keptImage,
-                        ImageRowsUse keptMask) {
+                        ImageRowsUse keptMask, const PagePlace &page) {
   // A matte colour is taken out of the image's colours with the mask's
   // values, read again beside the image.
   if (!Usable(colorMap) || !Usable(maskColorMap) || maskColorMap->getMatteColor() != nullptr ||
@@ -30,8 +30,8 @@ bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, S
     return false;
   SplashBitmap *strip = splash.getBitmap();
   ImagePlace place, maskPlace;
-  if (strip == nullptr || !PlaceImage(splash, mode, state, width, height, place) ||
-      !PlaceImage(splash, splashModeMono8, state, maskWidth, maskHeight, maskPlace))
+  if (strip == nullptr || !PlaceImage(splash, mode, state, width, height, place, page) ||
+      !PlaceImage(splash, splashModeMono8, state, maskWidth, maskHeight, maskPlace, page))
     return false;
   colorMap->getColorSpace()->createMapping(strip->getSeparationList(), SPOT_NCOMPS);
 
@@ -59,7 +59,7 @@ bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, S
 
 bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                     GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                    bool maskInvert, ImageRowsUse kept) {
+                    bool maskInvert, ImageRowsUse kept, const PagePlace &page) {
   // A mask larger than the image is drawn as a soft mask.
   if (maskWidth > width || maskHeight > height || maskWidth < 1 || maskHeight < 1 || !Usable(colorMap))
     return false;
@@ -67,7 +67,7 @@ bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Strea
   // when it could not make that, it draws something else.
   if (width > INT_MAX - 8 || height > INT_MAX - 1 || (width + 7) / 8 > INT_MAX / height) return false;
   ImagePlace place;
-  if (splash.getBitmap() == nullptr || !PlaceImage(splash, mode, state, width, height, place)) return false;
+  if (splash.getBitmap() == nullptr || !PlaceImage(splash, mode, state, width, height, place, page)) return false;
   colorMap->getColorSpace()->createMapping(splash.getBitmap()->getSeparationList(), SPOT_NCOMPS);
   StencilCoverage coverage(maskStr, maskWidth, maskHeight, maskInvert, width, height);
   SourceRows rows(str, width, height, colorMap, mode, nullptr, &coverage, kept);

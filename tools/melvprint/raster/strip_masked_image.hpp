@@ -19,6 +19,7 @@
 #include <poppler/SplashOutputDev.h>
 
 #include "page_image_rows.hpp"
+#include "strip_image.hpp"
 
 class GfxImageColorMap;
 class GfxState;
@@ -33,12 +34,12 @@ namespace melv::print {
 bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                         GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
                         GfxImageColorMap *maskColorMap, bool maskInterpolate, ImageRowsUse keptImage = {},
-                        ImageRowsUse keptMask = {});
+                        ImageRowsUse keptMask = {}, const PagePlace &page = {});
 
 // Draws the image as SplashOutputDev::drawMaskedImage would draw it, and
 // says true; false, with nothing read, when it is not one drawn here.
 bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                     GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                    bool maskInvert, ImageRowsUse kept = {});
+                    bool maskInvert, ImageRowsUse kept = {}, const PagePlace &page = {});
 
 }  // namespace melv::print

@@ -16,7 +16,11 @@
 // Round and square caps are drawn apart from the butt-capped pieces, each
 // end's cap stroked from the middle of its segment, where the cap that
 // stroke makes at the middle lies within the whole stroke (EndsTakeCaps).
-// Any other stroke is the renderer's, whole.
+// A closed subpath has no caps but a join where it closes: it is stroked
+// as the open polyline of its points and its first segment once more,
+// whose stroke holds every segment and join of the closed one (its
+// first segment twice) and nothing else, its ends butt. Any other stroke
+// is the renderer's, whole.
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
@@ -34,6 +38,7 @@
 
 #include "page_guard.hpp"
 #include "strip_device.hpp"
+#include "stroke_reach.hpp"
 
 namespace melv::print {
 
@@ -116,15 +121,39 @@ class Polyline {
   int size() const { return subpath_ != nullptr ? subpath_->getNumPoints() : int(xy_.size() / 2); }
   double x(int i) const { return subpath_ != nullptr ? subpath_->getX(i) : xy_[2 * size_t(i)]; }
   double y(int i) const { return subpath_ != nullptr ? subpath_->getY(i) : xy_[2 * size_t(i) + 1]; }
+  bool closed() const { return closed_; }
+  // Makes the line of a closed subpath, whose last point is its first, go
+  // on over its first segment again (see above); false where its first or
+  // last segment has no length (the renderer then joins it about another).
+  bool close();
 
  private:
   const GfxSubpath *subpath_;
   std::vector<double> xy_;
+  bool closed_ = false;
 };
 
 // Whether segment (i, i + 1) of a polyline has a length (the renderer joins
 // the segments about a point of no length).
 bool HasLength(const Polyline &line, int i) { return line.x(i + 1) != line.x(i) || line.y(i + 1) != line.y(i); }
+
+bool Polyline::close() {
+  const int n = size();
+  if (n < 3 || !HasLength(*this, 0) || !HasLength(*this, n - 2)) return false;
+  if (subpath_ != nullptr) {
+    xy_.reserve(2 * size_t(n + 1));
+    for (int i = 0; i < n; ++i) {
+      xy_.push_back(subpath_->getX(i));
+      xy_.push_back(subpath_->getY(i));
+    }
+    subpath_ = nullptr;
+  }
+  const double x1 = xy_[2], y1 = xy_[3];
+  xy_.push_back(x1);
+  xy_.push_back(y1);
+  closed_ = true;
+  return true;
+}
 
 // Whether segment (i, i + 1) is neither upright nor level on the device.
 bool Slanted(const Polyline &line, int i, const double *matrix) {
@@ -168,14 +197,14 @@ void StrokeEndCaps(Splash &renderer, const Polyline &line) {
   renderer.setStrokeAdjust(adjust);
 }
 
-// Where a path may be stroked in pieces: open subpaths of two or more
-// points (their curves flattened as the renderer flattens them), and more
-// than kLongPath points.
+// Where a path may be stroked in pieces: subpaths of two or more points
+// (their curves flattened as the renderer flattens them), and more than
+// kLongPath points.
 bool LongPolylines(const GfxPath &path) {
   int points = 0;
   for (int s = 0; s < path.getNumSubpaths(); ++s) {
     const GfxSubpath *subpath = path.getSubpath(s);
-    if (subpath->isClosed() || subpath->getNumPoints() < 2) return false;
+    if (subpath->getNumPoints() < 2) return false;
     points += subpath->getNumPoints();
   }
   return points > kLongPath;
@@ -245,14 +274,11 @@ class Pieces {
     }
   }
   // Whether the piece's stroke may reach the clip's box: its points' box
-  // on the device, widened by the furthest a cap or join reaches from a
-  // point (half the width, or a miter's tip at the limit, stretched as far
-  // as the matrix stretches) and two pixels more.
+  // on the device, widened by the furthest its stroke reaches from a point.
   bool reaches_clip() {
     const double *m = matrix_;
-    const double stretch = std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[2]) + std::fabs(m[3]);
-    const double reach =
-        0.5 * renderer_.getLineWidth() * std::max(1.0, double(renderer_.getMiterLimit())) * stretch + 2;
+    const double reach = StrokeReach(renderer_.getLineWidth(), m, renderer_.getLineCap(), renderer_.getLineJoin(),
+                                     renderer_.getMiterLimit());
     SplashClip *clip = renderer_.getClip();
     if (!std::isfinite(reach) || !std::isfinite(box_[0]) || !std::isfinite(box_[3])) return true;
     return box_[0] - reach <= clip->getXMaxI() + 1 && box_[2] + reach >= clip->getXMinI() &&
@@ -283,13 +309,17 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   const double *matrix = renderer->getMatrix();
   std::vector<Polyline> lines;
   lines.reserve(size_t(path->getNumSubpaths()));
-  for (int s = 0; s < path->getNumSubpaths(); ++s) lines.emplace_back(*path->getSubpath(s), matrix, renderer->getFlatness());
+  for (int s = 0; s < path->getNumSubpaths(); ++s) {
+    lines.emplace_back(*path->getSubpath(s), matrix, renderer->getFlatness());
+    if (path->getSubpath(s)->isClosed() && !lines.back().close()) return false;
+  }
   // Round or square caps: the pieces are butt-capped, the ends capped
   // apart, where that gives the same stroke.
   const int cap = renderer->getLineCap();
   if (cap != splashLineCapButt)
     for (const Polyline &line : lines)
-      if (!EndsTakeCaps(line, renderer->getLineWidth(), cap, renderer->getLineJoin())) return false;
+      if (!line.closed() && !EndsTakeCaps(line, std::fabs(renderer->getLineWidth()), cap, renderer->getLineJoin()))
+        return false;
   SegmentPlace lastSlanted;
   for (int s = int(lines.size()) - 1; s >= 0 && lastSlanted.subpath < 0; --s)
     for (int i = lines[size_t(s)].size() - 2; i >= 0; --i)
@@ -308,7 +338,7 @@ bool StripDevice::stroke_in_pieces(GfxState *state) {
   if (cap == splashLineCapButt) return true;
   for (const Polyline &line : lines) {
     if (pieces.stopped()) break;
-    StrokeEndCaps(*renderer, line);
+    if (!line.closed()) StrokeEndCaps(*renderer, line);
   }
   return true;
 }

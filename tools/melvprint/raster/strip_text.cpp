@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "strip_device.hpp"
+#include "stroke_reach.hpp"
 
 namespace melv::print {
 
@@ -105,8 +106,13 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
     const double h = std::fabs(state->getHorizScaling());
     double reach = kGlyphReachEm;
     for (int i = 0; i < 4; ++i) reach = std::max(reach, std::fabs(state->getFont()->getFontBBox()[i]));
-    const double rx = reach * (std::fabs(m11) * h + std::fabs(m21)) + kGlyphMarginPixels;
-    const double ry = reach * (std::fabs(m12) * h + std::fabs(m22)) + kGlyphMarginPixels;
+    // A stroked glyph's pen reaches beyond its outline.
+    const double pen = (render & 3) == 1 || (render & 3) == 2
+                           ? StrokeReach(state->getLineWidth(), state->getCTM(), state->getLineCap(),
+                                         state->getLineJoin(), state->getMiterLimit())
+                           : 0;
+    const double rx = reach * (std::fabs(m11) * h + std::fabs(m21)) + kGlyphMarginPixels + pen;
+    const double ry = reach * (std::fabs(m12) * h + std::fabs(m22)) + kGlyphMarginPixels + pen;
     if (std::isfinite(rx) && std::isfinite(ry) &&
         (px + rx < 0 || px - rx > width_ || py + ry < 0 || py - ry > bitmap_rows()))
       return;

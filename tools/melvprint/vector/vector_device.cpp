@@ -50,8 +50,9 @@ Pen PenOf(GfxState *state) {
   const double det = std::fabs(m[0] * m[3] - m[1] * m[2]);
   const double spread = std::sqrt(std::max(0.0, squares * squares - 4 * det * det));
   const double most = std::sqrt((squares + spread) / 2), least = std::sqrt(std::max(0.0, (squares - spread) / 2));
-  const double width = state->getLineWidth();
-  if (!std::isfinite(width) || width < 0) return pen;  // cosmetic, solid
+  // Readers stroke a negative width as the positive one.
+  const double width = std::fabs(state->getLineWidth());
+  if (!std::isfinite(width)) return pen;  // cosmetic, solid
   pen.engineOnly = (most - least) * width >= 1;
   const double scale = pen.engineOnly ? 1 : std::sqrt(det);
   if (pen.engineOnly) pen.xform = XFORML{FLOATL(m[0]), FLOATL(m[1]), FLOATL(m[2]), FLOATL(m[3]), 0, 0};

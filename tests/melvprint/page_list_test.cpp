@@ -1,0 +1,306 @@
+// A page of paths and text is taken once as a list of its drawing and
+// handed to each strip: the strips print what one drawing of the whole
+// page prints (strokes of any width, letters stroked with wide pens,
+// marks that each set their own colour and width, long dashes, pictures
+// scaled between fractional rows), the list keeps what changed rather
+// than whole states, and no call the strips' device acts on is dropped.
+#include <gtest/gtest.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "list_taker.hpp"
+#include "mini_pdf.hpp"
+#include "page_list.hpp"
+#include "pdf_open.hpp"
+#include "strip_device.hpp"
+#include "whole_page_reference.hpp"
+
+namespace melv::print {
+namespace {
+
+constexpr int kDpi = 150;
+constexpr double kPageHeight = 841.89;
+// Colour strips of 33 rows (grey ones 66) and bands of 40, as the strips'
+// edges test cuts them.
+constexpr StripCut kCut{33, 40};
+
+const std::string kFonts =
+    "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
+    "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> ";
+
+// User space's y of sheet row `row` at kDpi (the page at actual size).
+double UserY(double row) { return kPageHeight - row * 72.0 / kDpi; }
+
+// A zigzag of `points` points over the page's width, about y.
+std::string Zigzag(int points, double y, double height) {
+  std::string path = Number(30) + Number(y) + "m ";
+  for (int i = 1; i < points; ++i)
+    path += Number(30 + 530.0 * i / (points - 1)) + Number(y + (i % 2 == 0 ? 1 : -1) * height * (0.5 + 0.5 * std::sin(i * 0.37))) + "l ";
+  return path;
+}
+
+// A closed polyline of `points` points winding about the page's middle.
+std::string Winding(int points) {
+  std::string path;
+  for (int i = 0; i < points; ++i) {
+    const double t = 2 * M_PI * i / points, r = 200 + 50 * std::sin(t * 23) + 15 * std::sin(t * 301);
+    path += Number(297 + r * std::cos(t)) + Number(421 + 1.3 * r * std::sin(t)) + (i == 0 ? "m " : "l ");
+  }
+  return path + "h ";
+}
+
+// A small map: regions each filled in its own colour and outlined under a
+// grey pen set again for each, and segments each in their own grey and
+// width, round-capped, the cap set again unchanged.
+std::string Map() {
+  Sequence next(21);
+  std::string content = "0.3 w 1 j ";
+  for (int i = 0; i < 400; ++i) {
+    const double cx = 40 + next() * 515, cy = 40 + next() * 760;
+    content += "0.25 G " + Number(next()) + Number(next()) + Number(next()) + "rg ";
+    for (int k = 0; k < 6; ++k) {
+      const double angle = 2 * M_PI * k / 6, reach = 4 + 6 * next();
+      content += Number(cx + reach * std::cos(angle)) + Number(cy + reach * std::sin(angle)) + (k == 0 ? "m " : "l ");
+    }
+    content += "h B ";
+  }
+  for (int i = 0; i < 300; ++i) {
+    const double x = 40 + next() * 515, y = 40 + next() * 760;
+    content += "1 J " + Number(next()) + "G " + Number(0.1 + 3 * next()) + "w " + Number(x) + Number(y) + "m " +
+               Number(x + 20 * next()) + Number(y + 20 * (next() - 0.5)) + "l S ";
+  }
+  return content;
+}
+
+// Letters stroked with a pen of ten ems, in each render mode that
+// strokes (those that clip then fill a box through the clip), across
+// strips' edges.
+std::string WidePens() {
+  std::string content = "0 G 0.5 g ";
+  const int modes[] = {1, 2, 5, 6};
+  for (int i = 0; i < 4; ++i) {
+    const double y = UserY(200 + 330 * i + 0.4);
+    content += "q BT /F" + std::to_string(1 + i % 2) + " 10 Tf 100 w " + std::to_string(modes[i]) + " Tr 80 " +
+               Number(y) + "Td (Wave) Tj ET ";
+    if (modes[i] >= 4) content += "0.2 g 0 " + Number(y - 200) + "595 400 re f ";
+    content += "Q ";
+  }
+  return content;
+}
+
+// Text shown a letter at a time, each moved, and rules stroked, under a
+// dash array of a thousand entries.
+std::string LongDash() {
+  std::string dash = "[";
+  for (int i = 0; i < 1000; ++i) dash += i % 2 == 0 ? "3 " : "1.5 ";
+  std::string content = dash + "] 0 d 0.8 w 0 G BT /F1 8 Tf 1 Tr 40 800 Td ";
+  for (int row = 0; row < 40; ++row) {
+    for (int k = 0; k < 50; ++k) content += "(a) Tj 10 0 Td ";
+    content += "-500 -19.3 Td ";
+  }
+  content += "ET ";
+  for (int i = 0; i < 30; ++i) content += "40 " + Number(60 + i * 25.7) + "m 555 " + Number(70 + i * 25.7) + "l S ";
+  return content;
+}
+
+// A grey photo of 164 x 132 pixels.
+std::string SmallPhoto() {
+  std::string hex;
+  for (int y = 0; y < 132; ++y)
+    for (int x = 0; x < 164; ++x) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const int level = (x * 7 + y * 13 + (x * y) % 31) & 0xFF;
+      hex += kHex[level >> 4];
+      hex += kHex[level & 15];
+    }
+  return test::StreamObject("/Type /XObject /Subtype /Image /Width 164 /Height 132 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                            hex + ">");
+}
+
+// The photo drawn at 70 x 13.5 points, its foot between rows, again and
+// again down the page.
+std::string SmallPhotos() {
+  std::string content;
+  for (int i = 0; i < 12; ++i)
+    content += "q 70 0 0 13.5 " + Number(60 + 37 * (i % 6)) + Number(549.99 - i * 41.37) + "cm /Photo Do Q ";
+  return content;
+}
+
+TEST(PageList, StripsPrintWhatTheWholePagePrints) {
+  const struct {
+    const char *name;
+    std::string content;
+    std::string resources = "";
+    std::vector<std::string> objects = {};
+    PageColours colours = PageColours::neutral;
+  } cases[] = {
+      {"rules stroked with a negative width: level, slanted and dashed",
+       "0 G -20 w 100 " + Number(UserY(331.5)) + "m 500 " + Number(UserY(331.5)) + "l S -8 w 80 300 m 520 340 l S "
+       "-6 w [10 5] 0 d 100 200 m 500 200 l S"},
+      {"a zigzag of 3,000 points at a negative width", "0.2 G -6 w 1 j " + Zigzag(3000, 420, 300) + "S"},
+      {"letters stroked with a pen of ten ems", WidePens(), kFonts},
+      {"marks that each set their own colour and width, values set again unchanged", Map(), "", {},
+       PageColours::coloured},
+      {"letters moved one by one and rules under a dash of a thousand entries", LongDash(), kFonts},
+      {"a small picture scaled between fractional rows", SmallPhotos(), "/XObject << /Photo 5 0 R >>",
+       {SmallPhoto()}},
+      {"a closed polyline of 3,000 points, square caps and miter joins", "0 0 0.6 RG 2 w 2 J 0 j " + Winding(3000) + "S",
+       "", {}, PageColours::coloured},
+      {"a closed polyline of 3,000 points, round joins, turned", "0.3 G 4 w 1 j q 0.8 0.6 -0.6 0.8 250 -100 cm " +
+       Winding(3000) + "S Q"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectBandsOfWholePage(test::MiniPdf(c.content, c.resources, c.objects), c.colours, kCut, kDpi);
+  }
+}
+
+// Page 1 of a PDF, open while this lives.
+struct OpenPage {
+  explicit OpenPage(const std::string &bytes) : pdf(bytes) {
+    bool repaired = false;
+    std::string why;
+    doc = OpenPdf(pdf, repaired, why);
+    if (doc) page = doc->getPage(1);
+  }
+  GlobalParamsIniter params{nullptr};
+  std::string pdf;
+  std::unique_ptr<PDFDoc> doc;
+  Page *page = nullptr;
+};
+
+uint64_t ListBytes(const std::string &content, const std::string &resources = "") {
+  OpenPage open(test::MiniPdf(content, resources));
+  if (open.page == nullptr) return 0;
+  const std::unique_ptr<PageList> list = PageList::Take(*open.page, 600, 0);
+  return list ? list->bytes() : 0;
+}
+
+// A change of state costs what changed: a mark that sets its own colour
+// and width costs tens of bytes, one that sets the values in force again
+// costs no more than one that sets none, and a long dash array is kept
+// once however many changes are made under it.
+TEST(PageList, AChangeOfStateCostsWhatChanged) {
+  std::string plain, again, own, dashed;
+  std::string dash = "[";
+  for (int i = 0; i < 1000; ++i) dash += "2 1 ";
+  dashed = dash + "] 0 d BT /F1 6 Tf 40 800 Td ";
+  for (int i = 0; i < 10000; ++i) {
+    const std::string box = Number(20 + i % 100 * 5) + Number(20 + i / 100 * 8) + "4 6 re f ";
+    plain += box;
+    again += "0.25 G 0.5 g 1 w 0 J " + box;
+    own += Number(i % 97 / 97.0) + Number(i % 89 / 89.0) + Number(i % 83 / 83.0) + "rg " + Number(0.1 + i % 7) + "w " +
+           box;
+    dashed += "(a) Tj 0.01 0 Td ";
+  }
+  dashed += "ET";
+  const uint64_t plainBytes = ListBytes("0.5 g " + plain), againBytes = ListBytes("0.5 g " + again);
+  const uint64_t ownBytes = ListBytes(own), dashedBytes = ListBytes(dashed, kFonts);
+  ASSERT_GT(plainBytes, 0u);
+  EXPECT_LT(againBytes, plainBytes + plainBytes / 10) << "values set again unchanged";
+  EXPECT_LT(ownBytes - plainBytes, 10000u * 96) << "a colour and a width of its own, for each of 10,000 marks";
+  ASSERT_GT(dashedBytes, 0u);
+  EXPECT_LT(dashedBytes, uint64_t{4} << 20) << "10,000 letters moved under a dash of 2,000 entries";
+}
+
+// The function a virtual call of `member` on `device` runs, read from the
+// device's table of virtual functions as gcc and clang lay it out.
+template <typename Member>
+const void *Runs(const OutputDev &device, Member member) {
+  struct Pointer {
+    ptrdiff_t at, adjust;
+  };
+  static_assert(sizeof(Member) == sizeof(Pointer));
+  Pointer pointer;
+  std::memcpy(&pointer, &member, sizeof pointer);
+  if ((pointer.at & 1) == 0) return nullptr;
+  const void *const *table;
+  std::memcpy(&table, static_cast<const void *>(&device), sizeof table);
+  return table[size_t(pointer.at - 1) / sizeof(void *)];
+}
+
+// A device that does what the library's own device does for every call.
+class Plain : public OutputDev {
+ public:
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return true; }
+};
+
+#define CALL(name) {#name, [](const OutputDev &d) { return Runs(d, &OutputDev::name); }}
+
+// Every call of the library's device that the strips' device acts on
+// (does other than the library's own device) is one the list's device
+// acts on too, keeping it or giving the list up: a call the strips'
+// device gains is never dropped from the list without a word.
+TEST(PageList, EveryCallTheStripsDeviceActsOnIsKeptOrGivesTheListUp) {
+  using Runner = const void *(*)(const OutputDev &);
+  const struct {
+    const char *name;
+    Runner runs;
+  } calls[] = {
+      CALL(useTilingPatternFill), CALL(useShadedFills), CALL(useFillColorStop), CALL(useDrawForm),
+      CALL(needNonText), CALL(needCharCount), CALL(needClipToCropBox), CALL(saveState), CALL(restoreState),
+      CALL(updateAll), CALL(updateCTM), CALL(updateLineDash), CALL(updateFlatness), CALL(updateLineJoin),
+      CALL(updateLineCap), CALL(updateMiterLimit), CALL(updateLineWidth), CALL(updateStrokeAdjust),
+      CALL(updateAlphaIsShape), CALL(updateTextKnockout), CALL(updateFillColorSpace), CALL(updateStrokeColorSpace),
+      CALL(updateFillColor), CALL(updateStrokeColor), CALL(updateBlendMode), CALL(updateFillOpacity),
+      CALL(updateStrokeOpacity), CALL(updatePatternOpacity), CALL(clearPatternOpacity), CALL(updateFillOverprint),
+      CALL(updateStrokeOverprint), CALL(updateOverprintMode), CALL(updateTransfer), CALL(updateFillColorStop),
+      CALL(updateFont), CALL(updateTextMat), CALL(updateCharSpace), CALL(updateRender), CALL(updateRise),
+      CALL(updateWordSpace), CALL(updateHorizScaling), CALL(updateTextPos), CALL(updateTextShift),
+      CALL(saveTextPos), CALL(restoreTextPos), CALL(stroke), CALL(fill), CALL(eoFill), CALL(tilingPatternFill),
+      CALL(functionShadedFill), CALL(axialShadedFill), CALL(axialShadedSupportExtend), CALL(radialShadedFill),
+      CALL(radialShadedSupportExtend), CALL(gouraudTriangleShadedFill), CALL(patchMeshShadedFill), CALL(clip),
+      CALL(eoClip), CALL(clipToStrokePath), CALL(beginStringOp), CALL(endStringOp), CALL(beginString),
+      CALL(endString), CALL(drawChar), CALL(drawString), CALL(beginType3Char), CALL(endType3Char),
+      CALL(beginTextObject), CALL(endTextObject), CALL(incCharCount), CALL(beginActualText), CALL(endActualText),
+      CALL(drawImageMask), CALL(setSoftMaskFromImageMask), CALL(unsetSoftMaskFromImageMask), CALL(drawImage),
+      CALL(drawMaskedImage), CALL(drawSoftMaskedImage), CALL(endMarkedContent), CALL(beginMarkedContent),
+      {"markPoint(name)",
+       [](const OutputDev &d) { return Runs(d, static_cast<void (OutputDev::*)(const char *)>(&OutputDev::markPoint)); }},
+      {"markPoint(name, properties)",
+       [](const OutputDev &d) {
+         return Runs(d, static_cast<void (OutputDev::*)(const char *, Dict *)>(&OutputDev::markPoint));
+       }},
+      CALL(opiBegin), CALL(opiEnd), CALL(type3D0), CALL(type3D1), CALL(beginForm), CALL(drawForm), CALL(endForm),
+      CALL(psXObject), CALL(checkTransparencyGroup), CALL(beginTransparencyGroup), CALL(endTransparencyGroup),
+      CALL(paintTransparencyGroup), CALL(setSoftMask), CALL(clearSoftMask),
+  };
+  OpenPage open(test::MiniPdf("0 g 10 10 20 20 re f"));
+  ASSERT_NE(open.page, nullptr);
+  const std::unique_ptr<PageList> list = PageList::Take(*open.page, 72, 0);
+  ASSERT_TRUE(list);
+  Plain plain;
+  StripDevice strip(StripKind::grey);
+  ListTaker taker(*list);
+  for (const auto &call : calls) {
+    SCOPED_TRACE(call.name);
+    ASSERT_NE(call.runs(plain), nullptr) << "a virtual call";
+    if (call.runs(strip) != call.runs(plain)) {
+      EXPECT_NE(call.runs(taker), call.runs(plain)) << "dropped by the list";
+    }
+  }
+  // The questions that shape how the library draws a page are answered alike.
+  EXPECT_EQ(strip.upsideDown(), taker.upsideDown());
+  EXPECT_EQ(strip.useDrawChar(), taker.useDrawChar());
+  EXPECT_EQ(strip.interpretType3Chars(), taker.interpretType3Chars());
+  EXPECT_EQ(strip.useTilingPatternFill(), taker.useTilingPatternFill());
+  EXPECT_EQ(strip.needNonText(), taker.needNonText());
+  EXPECT_EQ(strip.needCharCount(), taker.needCharCount());
+  EXPECT_EQ(strip.useDrawForm(), taker.useDrawForm());
+}
+
+#undef CALL
+
+}  // namespace
+}  // namespace melv::print

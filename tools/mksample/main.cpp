@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -246,8 +247,17 @@ int run_tool(int argc, char **argv) {
   if (int(imagePage) + int(textPages > 0) + int(speedPage != nullptr) > 1)
     return melv::tool::usage_error(kTool, std::cerr, "give one of --text-pages, --image-page and --speed-page");
   const std::string &out = args.operands.front();
-  if (speedPage != nullptr)
-    if (const std::optional<std::string> written = WrittenSpeedPages(*speedPage)) return WriteDocument(out, *written);
+  if (speedPage != nullptr) {
+    std::optional<std::string> written;
+    try {
+      written = WrittenSpeedPages(*speedPage);
+    } catch (const std::runtime_error &error) {
+      // A file the page is made of (a colour profile) that cannot be read.
+      std::cerr << kTool.name << ": " << error.what() << "\n";
+      return melv::tool::kExitFileError;
+    }
+    if (written) return WriteDocument(out, *written);
+  }
   std::string document;
   cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Kestro MELV sample");

@@ -35,7 +35,11 @@ const char *const kSpeedPageNames =
     "map                30,000 small regions, each filled in its own colour and outlined\n"
     "contour            20,000 segments, each stroked in its own grey and width\n"
     "closed-polyline    one closed polyline of 150,000 points, square caps, miter joins\n"
-    "dash-moves         100,000 one-letter shows moved one by one under a long dash array\n";
+    "dash-moves         100,000 one-letter shows moved one by one under a long dash array\n"
+    "profiled-photo     the photo under an sRGB colour profile\n"
+    "shaded-boxes       200 small boxes filled with axial and radial shadings\n"
+    "tiling-pattern     the page filled with a coloured tiling pattern of 12-point cells\n"
+    "colour-circles     50,000 small circles, each filled in its own colour\n";
 
 namespace {
 

@@ -3,6 +3,9 @@
 // them, where cairo would repeat, join or re-encode them.
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,84 @@ std::string DashMoves() {
   return pdf.Finish();
 }
 
+// An sRGB profile as the system's colour profiles keep it.
+constexpr const char *kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
+
+// A photo of 2480 x 3508 pixels over an A4 page whose colours go through
+// an sRGB profile ("ICCBased"), as a layout program places a camera's
+// picture.
+std::string ProfiledPhoto() {
+  std::ifstream file(kSrgbProfile, std::ios::binary);
+  const std::string profile((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (profile.empty()) throw std::runtime_error(std::string("cannot read the sRGB profile ") + kSrgbProfile);
+  PdfWriter pdf;
+  const int icc = pdf.AddStream("/N 3 /Alternate /DeviceRGB /Filter /FlateDecode", PdfWriter::Deflated(profile));
+  constexpr int kWidth = 2480, kHeight = 3508;
+  const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                                      std::to_string(kHeight) + " /ColorSpace [/ICCBased " + Ref(icc) +
+                                      "] /BitsPerComponent 8 /Filter /FlateDecode",
+                                  PdfWriter::Deflated(Bytes(PhotoPixels(kWidth, kHeight, PhotoInk::kRgb))));
+  pdf.AddPage(kA4.width, kA4.height, "q " + Number(kA4.width) + " 0 0 " + Number(kA4.height) + " 0 0 cm /Im Do Q\n",
+              ImageResources(image));
+  return pdf.Finish();
+}
+
+// 200 small boxes, each filled with an axial or a radial shading from one
+// colour to another, as charts and buttons are shaded.
+std::string ShadedBoxes() {
+  PdfWriter pdf;
+  const int axial = pdf.Add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Extend [true true] "
+                            "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >>");
+  const int radial = pdf.Add("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.4 0.6 0 0.5 0.5 0.7] "
+                             "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0.6] "
+                             "/C1 [0.1 0.5 0.2] /N 1 >> >>");
+  std::string content;
+  for (int i = 0; i < 200; ++i) {
+    const double x = 30 + (i % 10) * 54, y = 40 + (i / 10) * 39;
+    content += "q " + Number(x) + " " + Number(y) + " 48 33 re W n 48 0 0 33 " + Number(x) + " " + Number(y) +
+               " cm /" + (i % 2 == 0 ? "Ax" : "Ra") + " sh Q\n";
+  }
+  pdf.AddPage(kA4.width, kA4.height, content, "/Shading << /Ax " + Ref(axial) + " /Ra " + Ref(radial) + " >>");
+  return pdf.Finish();
+}
+
+// The page filled with a coloured tiling pattern of 12-point cells, each a
+// ring and two squares in three colours.
+std::string TilingPattern() {
+  PdfWriter pdf;
+  const int pattern = pdf.AddStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12 "
+                                    "/Resources << >>",
+                                    "0.9 0.85 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f 0.1 0.2 0.7 rg "
+                                    "7 7 4 4 re f 0.1 0.5 0.2 RG 0.8 w 9 3 m 9 4.1 8.1 5 7 5 c 5.9 5 5 4.1 5 3 c "
+                                    "5 1.9 5.9 1 7 1 c 8.1 1 9 1.9 9 3 c S");
+  pdf.AddPage(kA4.width, kA4.height, "/Pattern cs /P scn 0 0 " + Number(kA4.width) + " " + Number(kA4.height) + " re f\n",
+              "/Pattern << /P " + Ref(pattern) + " >>");
+  return pdf.Finish();
+}
+
+// 50,000 small circles, each filled in its own colour: a scatter plot of
+// many series.
+std::string ColourCircles() {
+  PdfWriter pdf;
+  Sequence random{53};
+  // A circle's four curves, their control points at this part of the radius.
+  constexpr double kBend = 0.5523;
+  std::string content;
+  for (int i = 0; i < 50000; ++i) {
+    const double x = 20 + random.next() * (kA4.width - 40), y = 20 + random.next() * (kA4.height - 40);
+    const double r = 1 + 2 * random.next(), k = r * kBend;
+    content += Number(random.next()) + " " + Number(random.next()) + " " + Number(random.next()) + " rg " +
+               Number(x + r) + " " + Number(y) + " m " + Number(x + r) + " " + Number(y + k) + " " + Number(x + k) +
+               " " + Number(y + r) + " " + Number(x) + " " + Number(y + r) + " c " + Number(x - k) + " " +
+               Number(y + r) + " " + Number(x - r) + " " + Number(y + k) + " " + Number(x - r) + " " + Number(y) +
+               " c " + Number(x - r) + " " + Number(y - k) + " " + Number(x - k) + " " + Number(y - r) + " " +
+               Number(x) + " " + Number(y - r) + " c " + Number(x + k) + " " + Number(y - r) + " " + Number(x + r) +
+               " " + Number(y - k) + " " + Number(x + r) + " " + Number(y) + " c f\n";
+  }
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
 }  // namespace
 
 std::optional<std::string> WrittenSpeedPages(const std::string &name) {
@@ -251,6 +332,10 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "contour") return Contour();
   if (name == "closed-polyline") return ClosedPolyline();
   if (name == "dash-moves") return DashMoves();
+  if (name == "profiled-photo") return ProfiledPhoto();
+  if (name == "shaded-boxes") return ShadedBoxes();
+  if (name == "tiling-pattern") return TilingPattern();
+  if (name == "colour-circles") return ColourCircles();
   return std::nullopt;
 }
 

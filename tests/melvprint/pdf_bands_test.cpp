@@ -319,11 +319,11 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
 
 // A page of a megapixel of images, in colour, stays in small strips where
 // each image's rows are kept for the strips below it (read once, each strip
-// scaling its share) or where it lies within one strip. A small strip that
-// meets an image the strips below would read again (left to the renderer,
-// which reads its colours through their profile) stops before reading it,
-// and the page goes on in large strips: the image is read once, not by
-// some sixteen small strips.
+// scaling its share, its colours through a profile too) or where it lies
+// within one strip. A small strip that meets an image the strips below
+// would read again (left to the renderer: turned a quarter and less than a
+// pixel wide) stops before reading it, and the page goes on in large
+// strips: the image is read once, not by some sixteen small strips.
 TEST(PdfBands, APageOfPicturesIsDrawnInLargeStripsOnlyWhereEachStripWouldReadThemAgain) {
   // An RGB image of 1024 x 1024 pixels (object 5), in device colours or
   // through a profile (object 6), or a form drawing it (object 6).
@@ -347,8 +347,9 @@ TEST(PdfBands, APageOfPicturesIsDrawnInLargeStripsOnlyWhereEachStripWouldReadThe
       {"its rows kept", overPage, {image("/DeviceRGB")}, true, 1},
       {"in a form", "q 500 0 0 700 40 60 cm /Fm Do Q", {image("/DeviceRGB"), form}, true, 1,
        "/XObject << /Fm 6 0 R >>"},
-      {"through a profile", overPage, {image("[/ICCBased 6 0 R]"), profile}, false, 1},
+      {"through a profile", overPage, {image("[/ICCBased 6 0 R]"), profile}, true, 1},
       {"through a profile, within the first strip", atTop, {image("[/ICCBased 6 0 R]"), profile}, true, 1},
+      {"left to the renderer", "q 0 700 -0.01 0 300.06 60 cm /Im Do Q", {image("/DeviceRGB")}, false, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -509,17 +510,13 @@ TEST(PdfBands, APagesSizeIsAsItIsDrawn) {
   }
 }
 
-// Layers print as a reader prints them: the ones the document's print event
-// names take their print usage's state (a watermark hidden on screen and
-// printed, a button shown on screen and not printed); a layer the event
-// does not name, or that has no print usage, stays as the document shows
-// it.
-// A line plot is one operator however many points it has, and the library
-// looks at the page's time only between operators: stroked in pieces, it
-// looks as it goes, and a page whose time is up stops within its stroke
-// rather than after it. Its limit here is a part of what the whole stroke
-// takes, well past what reading the path takes.
-TEST(PdfBands, ALongStrokeStopsWhenThePagesTimeIsUp) {
+// A line plot is one operator however many points it has, and so is a
+// picture, and the library looks at the page's time only between
+// operators: stroked in pieces, or converted through its colour profile a
+// row at a time, the drawing looks as it goes, and a page whose time is up
+// stops within its operator rather than after it. Its limit here is a part
+// of what the whole drawing takes, well past what reading the page takes.
+TEST(PdfBands, ALongOperatorStopsWhenThePagesTimeIsUp) {
   std::string plot = "0.1 0.2 0.7 RG 0.6 w ";
   for (int i = 0; i < 200000; ++i) {
     char point[48];
@@ -527,32 +524,59 @@ TEST(PdfBands, ALongStrokeStopsWhenThePagesTimeIsUp) {
                   60 + 36 * (i / 20000) + 3 * std::sin(i * 0.37), i % 20000 == 0 ? "m" : "l");
     plot += point;
   }
-  const std::string pdfBytes = test::MiniPdf(plot + "S");
-  const Paper paper = A4WithMargins(300);
-  // Draws the page's first band (the page is heavy: drawn whole) under a
-  // limit: whether it drew, why not, and the processor time it took.
-  const auto firstBand = [&](double seconds, std::string &why) {
-    const auto pdf = PdfDocument::Load(pdfBytes, why);
-    if (!pdf) return std::pair{false, 0.0};
-    const PageLimits before = PageLimitsInForce();
-    SetPageLimits(PageLimits{seconds, before.stateBytes});
-    Band band(paper.printableWidth, 64, BMF_24BPP);
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    const bool drawn = pdf->render_band(0, PlacePage(210 * kPt, 297 * kPt, paper), paper, band.so, POINTL{0, 0}, why);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    SetPageLimits(before);
-    return std::pair{drawn, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9};
+  // A picture of 400 x 300 pixels of smooth colours, interpolated over the
+  // top half of the page (within its first strip) through a profile: each
+  // scaled pixel a colour the profile is asked, the same colour seldom twice
+  // in a row.
+  std::string colours;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      colours += {char(x * 255 / 399), char(y * 255 / 299), char((x * 7 + y * 13) % 256)};
+  const std::string picture = test::StreamObject("/Type /XObject /Subtype /Image /Width 400 /Height 300 /ColorSpace "
+                                                 "[/ICCBased 6 0 R] /BitsPerComponent 8 /Interpolate true",
+                                                 colours);
+  const struct {
+    const char *name;
+    std::string pdfBytes;
+  } cases[] = {
+      {"a long stroke (the page is heavy: drawn whole)", test::MiniPdf(plot + "S")},
+      {"a picture through a profile", test::MiniPdf("q 560 0 0 420 17 400 cm /Im Do Q", "/XObject << /Im 5 0 R >>",
+                                                    {picture, test::StreamObject("/N 3", test::rgb_printer_profile())})},
   };
-  std::string why;
-  const auto [whole, wholeSeconds] = firstBand(60, why);
-  ASSERT_TRUE(whole) << why;
-  const auto [stopped, stoppedSeconds] = firstBand(wholeSeconds / 3, why);
-  EXPECT_FALSE(stopped);
-  EXPECT_NE(why.find("of processor time, the limit of a page"), std::string::npos) << why;
-  EXPECT_LT(stoppedSeconds, wholeSeconds * 0.7) << "the stroke went on after the page's time was up";
+  const Paper paper = A4WithMargins(300);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Draws the page's first band under a limit: whether it drew, why not,
+    // and the processor time it took.
+    const auto firstBand = [&](double seconds, std::string &why) {
+      const auto pdf = PdfDocument::Load(c.pdfBytes, why);
+      if (!pdf) return std::pair{false, 0.0};
+      const PageLimits before = PageLimitsInForce();
+      SetPageLimits(PageLimits{seconds, before.stateBytes});
+      Band band(paper.printableWidth, 64, BMF_24BPP);
+      timespec start{}, end{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      const bool drawn =
+          pdf->render_band(0, PlacePage(210 * kPt, 297 * kPt, paper), paper, band.so, POINTL{0, 0}, why);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+      SetPageLimits(before);
+      return std::pair{drawn, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9};
+    };
+    std::string why;
+    const auto [whole, wholeSeconds] = firstBand(60, why);
+    ASSERT_TRUE(whole) << why;
+    const auto [stopped, stoppedSeconds] = firstBand(wholeSeconds / 3, why);
+    EXPECT_FALSE(stopped);
+    EXPECT_NE(why.find("of processor time, the limit of a page"), std::string::npos) << why;
+    EXPECT_LT(stoppedSeconds, wholeSeconds * 0.7) << "the drawing went on after the page's time was up";
+  }
 }
 
+// Layers print as a reader prints them: the ones the document's print event
+// names take their print usage's state (a watermark hidden on screen and
+// printed, a button shown on screen and not printed); a layer the event
+// does not name, or that has no print usage, stays as the document shows
+// it.
 TEST(PdfBands, LayersShowAsTheDocumentAsksForPrint) {
   struct Layer {
     const char *name;

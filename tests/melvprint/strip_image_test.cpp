@@ -3,9 +3,10 @@
 // renderer scales an image (enlarged with and without interpolation,
 // reduced, narrowed and widened apart, flipped, turned either way and
 // mirrored, clipped, at a strip boundary, with mask colours, through a table
-// of grey levels, inline, with a soft mask or a stencil mask of its own,
-// smaller or larger than itself); one-bit bands of such pages have the dots of the whole page's rendering
-// in the kind the page needs; and a page is read for its kind before it is
+// of grey levels or a colour profile, inline, with a soft mask or a stencil
+// mask of its own, smaller or larger than itself); one-bit bands of such
+// pages have the dots of the whole page's rendering in the kind the page
+// needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
 // Filled boxes, text and strokes of one segment, which the strip renderer
 // stores itself where it can, and long strokes, which it strokes in pieces,
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +54,11 @@ std::string Samples(int width, int height, int comps, int bits = 8) {
       std::vector<uint8_t> packed(size_t(width + 7) / 8, 0);
       for (int x = 0; x < width; ++x)
         if (row[size_t(x)] >= 128) packed[size_t(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      row = packed;
+    } else if (bits == 4) {
+      // Four bits a sample, rows padded to a byte.
+      std::vector<uint8_t> packed((row.size() + 1) / 2, 0);
+      for (size_t i = 0; i < row.size(); ++i) packed[i / 2] |= static_cast<uint8_t>((row[i] >> 4) << (i % 2 == 0 ? 4 : 0));
       row = packed;
     }
     for (uint8_t b : row) {
@@ -303,6 +311,61 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
     objects.insert(objects.end(), c.more.begin(), c.more.end());
     ExpectBands(
         test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects), c.grey);
+  }
+}
+
+// A colour profile's file as a stream object (the sRGB and grey profiles
+// the build installs).
+std::string ProfileObject(const char *file, int comps) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << file;
+  return test::StreamObject("/N " + std::to_string(comps), bytes);
+}
+
+// Pictures whose colours go through a profile, which the renderer converts
+// after scaling (of an RGB image without a mask), crossing strips: each
+// way it scales and lays an image, under a profile whose red and blue
+// differ (it hands the profile a scaled pixel's bytes blue first), under
+// sRGB, and with samples the colour map decodes first; a grey image
+// through its profile's table of levels.
+TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
+  const std::string printer = test::StreamObject("/N 3", test::rgb_printer_profile());
+  const std::string srgb = ProfileObject("/usr/share/color/icc/sRGB.icc", 3);
+  const auto image = [](int width, int height, const std::string &more = "", int bits = 8) {
+    return ImageObject(width, height, "[/ICCBased 6 0 R]", 3, more, bits);
+  };
+  const std::string small = image(24, 18), fine = image(120, 90), large = image(200, 160);
+  const struct {
+    const char *name;
+    std::string content, image, profile;
+  } cases[] = {
+      {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", small, printer},
+      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, printer},
+      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q", image(24, 18, "/Interpolate true"), printer},
+      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", large, printer},
+      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", image(200, 20), printer},
+      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", image(20, 200), printer},
+      {"flipped", "q 300 0 0 -200 50 650 cm /Im Do Q", small, printer},
+      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", small, printer},
+      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", fine, printer},
+      {"turned 30 degrees", "q 259.8 150 -100 173.2 250 300 cm /Im Do Q", small, printer},
+      {"turned 30 degrees, interpolated", "q 86.6 50 -55 95.3 250 300 cm /Im Do Q", fine, printer},
+      {"mirrored, reduced", "q -40 0 0 70 100 300 cm /Im Do Q", large, printer},
+      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", small, printer},
+      {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
+                              "300 0 0 200 50 400 cm /Im Do Q", fine, printer},
+      {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "/Decode [1 0 1 0 1 0]"), printer},
+      {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "", 4), printer},
+      {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", small, srgb},
+      {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, srgb},
+      {"sRGB, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", large, srgb},
+      {"grey, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q",
+       ImageObject(120, 90, "[/ICCBased 6 0 R]", 1), ProfileObject("/usr/share/color/icc/Gray.icc", 1)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image, c.profile}), false);
   }
 }
 

@@ -473,14 +473,19 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept.use()))
     return;
   if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
+  // Not read by a strip it lies outside of.
+  if (outside_strip(state)) {
+    SkipImage(str, width, height, colorMap, inlineImg);
+    return;
+  }
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg, kept.use(), page_place(state))) {
+                    inlineImg, kept.use(), page_place(state), &pageImages_.profile_answers())) {
     imageReads_ += uint64_t(kept.reads());
     return;
   }
   // Left to the renderer, which reads it for each strip.
-  if (outside_strip(state) || (!inlineImg && stops_before(state, ref))) {
+  if (!inlineImg && stops_before(state, ref)) {
     SkipImage(str, width, height, colorMap, inlineImg);
     return;
   }
@@ -646,7 +651,7 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
     return false;
   DataEndWatch watch(str);
   if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
-                     true, kept, page_place(state)))
+                     true, kept, page_place(state), &pageImages_.profile_answers()))
     return false;
   ++imageReads_;
   const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;

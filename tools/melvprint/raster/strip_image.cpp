@@ -15,9 +15,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "colour_map_key.hpp"
+#include "profiled_colours.hpp"
 #include "strip_scaler.hpp"
 #include "strip_scaling.hpp"
 #include "strip_source_rows.hpp"
@@ -30,16 +33,16 @@ namespace {
 // The scaled rows an upright image is laid in at a time.
 constexpr int64_t kImageChunkBytes = int64_t{4} << 20;
 
-// Whether the renderer reads the image's colours through its colour profile
-// and converts them after scaling: such images are left to it.
-bool ProfiledColours(GfxImageColorMap *map, SplashColorMode mode, const int *maskColors) {
-  GfxColorSpace *space = map->getColorSpace();
-  // One-component images go through a table of levels instead.
-  if (maskColors != nullptr || map->getNumPixelComps() == 1 || space->getMode() != csICCBased || map->getBits() == 1)
-    return false;
-  GfxColorSpace *alt = static_cast<GfxICCBasedColorSpace *>(space)->getAlt();
-  const bool grey = mode == splashModeMono1 || mode == splashModeMono8;
-  return alt != nullptr && alt->getMode() == (grey ? csDeviceGray : csDeviceRGB);
+// A profiled image's colours (profiled_colours.hpp) converted as they are
+// read where the scaling only repeats its pixels, else as each scaled row
+// is made.
+template <class Source>
+void ConvertColours(Scaler<Source> &scaler, SourceRows &source, int width, int height, int scaledWidth,
+                    int scaledHeight, bool interpolate) {
+  ProfiledColours *profiled = source.profiled();
+  if (profiled == nullptr) return;
+  if (Repeats(width, height, scaledWidth, scaledHeight, interpolate)) source.convert_as_read();
+  else scaler.finish_rows([profiled](uint8_t *row, int pixels) { return profiled->scaled(row, pixels); });
 }
 
 // Turns a bitmap's rows over, top to bottom.
@@ -170,6 +173,7 @@ void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &tur
     splash.blitImage(&band, alpha, window.left + x0, window.top);
   };
   Scaler<SourceRows> scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
+  ConvertColours(scaler, source, width, height, turn.scaledWidth, turn.scaledHeight, interpolate);
   scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data(), chunk, lay);
 }
 
@@ -238,6 +242,7 @@ void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &pla
     else splash.blitImage(laid, alpha, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
   };
   Scaler<SourceRows> scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
+  ConvertColours(scaler, source, width, height, place.scaledWidth, place.scaledHeight, interpolate);
   scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr(), rows, lay);
 }
 
@@ -252,13 +257,19 @@ void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &pla
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
-                   ImageRowsUse kept, const PagePlace &page) {
+                   ImageRowsUse kept, const PagePlace &page, ProfileAnswers *answers) {
   if (colorMap == nullptr || !colorMap->isOk()) return false;
   ImagePlace place;
-  if (!PlaceImage(splash, mode, state, width, height, place, page) || ProfiledColours(colorMap, mode, maskColors))
-    return false;
+  if (!PlaceImage(splash, mode, state, width, height, place, page)) return false;
   place.direct = BlitStoresPixels(splash, state);
-  SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept);
+  std::optional<ProfileAnswers> own;
+  std::optional<ProfiledColours> profiled;
+  if (ConvertsAfterScaling(colorMap, mode, maskColors)) {
+    if (answers == nullptr) answers = &own.emplace();
+    const char *intent = state->getRenderingIntent();
+    profiled.emplace(*colorMap, *answers, answers->number(ColourMapKey(*colorMap) + (intent != nullptr ? intent : "")));
+  }
+  SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept, profiled ? &*profiled : nullptr);
   DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
   source.finish_rows();
   if (readAll) source.drain();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "strip_scaling.hpp"
@@ -22,6 +23,11 @@ constexpr int kUnitShift = 23;
 // always when asked, else only below four times.
 inline bool Interpolates(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
   return interpolate || (width / srcWidth < 4 && height / srcHeight < 4);
+}
+// Whether every pixel Splash's scaler makes is a source pixel as it is:
+// enlarged both ways without interpolation.
+inline bool Repeats(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
+  return width >= srcWidth && height >= srcHeight && !Interpolates(srcWidth, srcHeight, width, height, interpolate);
 }
 
 // Rows [first, last) and columns [from, to) of an image scaled from
@@ -48,10 +54,16 @@ class Scaler {
     chunk_ = chunk;
     emit_ = [&emit](int a, int b) { emit(a, b); };
     run(interpolate, first, last, data, alpha);
-    if (chunk_ != 0 && first_ < std::min(last, height_)) emit(first_, std::min(last, height_));
+    if (chunk_ != 0 && !stopped_ && first_ < std::min(last, height_)) emit(first_, std::min(last, height_));
     chunk_ = 0;
     emit_ = nullptr;
   }
+
+  // Each scaled row passes through `finish` as it is made (a conversion
+  // the renderer makes of its scaled image), its pixels as the bitmap
+  // holds them; a row repeated is copied after. Once it answers false (the
+  // page stopped), no more rows are made or handed on.
+  void finish_rows(std::function<bool(uint8_t *row, int pixels)> finish) { finish_ = std::move(finish); }
 
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
@@ -138,6 +150,10 @@ class Scaler {
     uint8_t *alphaOut = alpha_ ? alpha_row(y) : nullptr;
     if (width_ < srcWidth_) narrow(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
     else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
+    finish_row(y);
+  }
+  void finish_row(int y) {
+    if (finish_ && !finish_(row(y), window())) stopped_ = true;
   }
 
   void read_source() {
@@ -145,10 +161,11 @@ class Scaler {
   }
   // A source row no scaled row of the window takes: read into the row
   // buffer all the same from a stream (whose rows after its data's end
-  // keep what the buffer holds), passed over in rows held whole.
+  // keep what the buffer holds), though not converted; passed over in rows
+  // held whole.
   void skip_source() {
     if constexpr (Source::kHeldWhole) source_.skip();
-    else read_source();
+    else source_.skip(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
   }
 
   // Taller than the source: each source row repeated by the Bresenham
@@ -157,6 +174,7 @@ class Scaler {
     std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
     const size_t c0 = size_t(columns_.srcFrom) * size_t(comps_), c1 = size_t(columns_.srcTo) * size_t(comps_);
     ForEachRepeatedRow(srcHeight_, height_, last, [&](int at, int yStep) {
+      if (stopped_) return;
       const int from = std::max(at, first), to = std::min(at + yStep, last);
       if (from >= to) {
         skip_source();
@@ -186,6 +204,7 @@ class Scaler {
     std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
     const size_t c0 = size_t(columns_.srcFrom) * size_t(comps_), c1 = size_t(columns_.srcTo) * size_t(comps_);
     ForEachRowBox(srcHeight_, height_, last, [&](int y, int yStep) {
+      if (stopped_) return;
       const bool wanted = y >= first;
       if (wanted) {
         std::fill(sums.begin(), sums.end(), 0u);
@@ -275,7 +294,7 @@ class Scaler {
     const double yStep = double(srcHeight_) / height_;
     double ySrc = 0.0;
     int current = -1;
-    for (int y = 0; y < height_ && y < last; ++y) {
+    for (int y = 0; y < height_ && y < last && !stopped_; ++y) {
       double yInt;
       const double yFrac = std::modf(ySrc, &yInt);
       if (static_cast<int>(yInt) > current) {
@@ -292,6 +311,7 @@ class Scaler {
         widen_line(*lower);
         start_row(y);
         blend_rows(upper->wide.data(), lower->wide.data(), yFrac, row(y), size_t(window()) * size_t(comps_));
+        finish_row(y);
         if (alpha_) blend_rows(upper->alphaWide.data(), lower->alphaWide.data(), yFrac, alpha_row(y), size_t(window()));
       }
       ySrc += yStep;
@@ -310,6 +330,8 @@ class Scaler {
   int chunk_ = 0;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
+  std::function<bool(uint8_t *, int)> finish_;
+  bool stopped_ = false;
 };
 
 }  // namespace melv::print

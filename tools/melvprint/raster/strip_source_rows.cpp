@@ -43,10 +43,10 @@ void StencilCoverage::row(int y, uint8_t *alpha, int from, int to) {
 }
 
 SourceRows::SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode,
-                       const int *maskColors, StencilCoverage *stencil, ImageRowsUse kept)
+                       const int *maskColors, StencilCoverage *stencil, ImageRowsUse kept, ProfiledColours *profiled)
     : str_(str), stream_(str, width, map->getNumPixelComps(), map->getBits()), map_(map),
       grey_(mode == splashModeMono1 || mode == splashModeMono8), maskColors_(maskColors), stencil_(stencil),
-      width_(width), height_(height), kept_(kept) {
+      width_(width), height_(height), kept_(kept), profiled_(profiled) {
   if (kept_.replay != nullptr) return;
   stream_.reset();
   // One-component images: a table of the levels.
@@ -88,6 +88,12 @@ void SourceRows::read_alpha(const unsigned char *p, uint8_t *alpha, int from, in
 }
 
 void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
+  if (y_ == height_) return;
+  skip(colour, alpha, from, to);
+  if (convertAsRead_) profiled_->source(colour, from, to);
+}
+
+void SourceRows::skip(uint8_t *colour, uint8_t *alpha, int from, int to) {
   if (y_ == height_) return;
   // Columns [from, to) of a kept row.
   const auto copy = [&](const ConvertedRows &rows, int y) {
@@ -140,7 +146,9 @@ bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to) {
     return true;
   }
   p += from * comps;
-  if (grey_) {
+  if (profiled_ != nullptr) {
+    std::memcpy(colour + 3 * from, p, 3 * size_t(to - from));
+  } else if (grey_) {
     for (int x = from; x < to; ++x, p += comps) {
       GfxGray gray;
       map_->getGray(p, &gray);

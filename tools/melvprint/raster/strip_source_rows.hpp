@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "page_image_rows.hpp"
+#include "profiled_colours.hpp"
 #include "strip_scaling.hpp"
 
 class GfxImageColorMap;
@@ -68,11 +69,14 @@ class StencilCoverage {
 // on its own and, where the data ends, leaves its buffers as they were;
 // one without converts a row at once where the colour map can and, where
 // the data ends, gives zeros. Given rows a page keeps (page_image_rows.hpp),
-// it reads them instead of its data, or makes them whole as it reads.
+// it reads them instead of its data, or makes them whole as it reads. Given
+// the conversion of colours the renderer makes after scaling
+// (profiled_colours.hpp), it gives the samples as they are, and the rows a
+// page keeps are those.
 class SourceRows {
  public:
   SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors,
-             StencilCoverage *stencil = nullptr, ImageRowsUse kept = {});
+             StencilCoverage *stencil = nullptr, ImageRowsUse kept = {}, ProfiledColours *profiled = nullptr);
   ~SourceRows() { str_->close(); }
   SourceRows(const SourceRows &) = delete;
   SourceRows &operator=(const SourceRows &) = delete;
@@ -84,6 +88,14 @@ class SourceRows {
 
   // The next row, its columns [from, to) converted.
   void read(uint8_t *colour, uint8_t *alpha, int from, int to);
+  // The next row, which no scaled pixel takes: read, but not converted
+  // through a profile.
+  void skip(uint8_t *colour, uint8_t *alpha, int from, int to);
+  // The conversion through a profile the rows' colours are due, if any;
+  // and from now on made as each row is read, before scaling, rather than
+  // of the scaled rows.
+  ProfiledColours *profiled() const { return profiled_; }
+  void convert_as_read() { convertAsRead_ = profiled_ != nullptr; }
   // Reads the rows left (an inline image's data lies in the content).
   void drain();
   // Makes the rows kept for the strips after this one that are not made
@@ -112,6 +124,8 @@ class SourceRows {
   int width_, height_, y_ = 0;
   std::vector<uint8_t> lookup_;
   ImageRowsUse kept_;
+  ProfiledColours *profiled_;
+  bool convertAsRead_ = false;
 };
 
 }  // namespace melv::print

@@ -1,6 +1,9 @@
 // Jobs of the stand-in spooler: opening and ending them per handle, and
 // GetJobW at levels 1 and 2 with the two-call protocol.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +12,7 @@
 #include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 #include "spooler_helpers.hpp"
 
 namespace {
@@ -153,6 +157,32 @@ TEST_F(SpoolerJobs, LockFilesDoNotGrowWithJobs) {
   const size_t after_one = LockFiles();
   for (int i = 0; i < 5; ++i) print();
   EXPECT_EQ(LockFiles(), after_one);
+}
+
+// A job's file is made under a temporary's name and locked before it takes
+// its own; a writer of another job in the port folder clears the
+// temporaries nobody holds. A job that starts while another writes beside
+// it (stopped between its temporary's open and its lock, where the other
+// sweeps) starts all the same.
+TEST_F(SpoolerJobs, AJobStartsWhileAnotherWritesItsRecordBesideIt) {
+  // The job numbers' file first, then the job's spooled data.
+  constexpr LONG kJobFile = 2;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatTestSetFault(PLAT_FAULT_TEMPORARY_OPEN_STOP, kJobFile);
+    const DWORD id = start(u"stopped");
+    ::_exit(id != 0 && EndDocPrinter(printer_) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  // Another job's start and end write its record in the same port folder.
+  ASSERT_NE(start(u"beside"), 0u);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stopped job failed: " << status;
 }
 
 }  // namespace spooler_jobs_test

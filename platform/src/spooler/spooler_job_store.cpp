@@ -299,17 +299,13 @@ void remove_taken_jobs(const std::string &port) {
 
 
 int create_locked_job_file(const std::string &file, DWORD &error) {
-  const std::string temporary = temporary_sibling(file);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                        kOwnerFileMode);
+  std::string temporary;
+  const int fd = create_temporary(file, temporary);
   if (fd < 0) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return -1;
   }
-  set_owner_file_mode(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
-    return fd;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return fd;
   error = errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : error_from_errno(errno, ERROR_PATH_NOT_FOUND);
   ::unlink(temporary.c_str());
   ::close(fd);

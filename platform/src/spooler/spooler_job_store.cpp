@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,17 +160,35 @@ bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error) {
 }
 
 bool next_job_id(DWORD &id, DWORD &error) {
-  return store::modify_hive(
-      store::store_folder("spooler") + "/jobs.ids", nullptr,
-      [&](Hive &hive, bool, HiveChange &change, DWORD &) {
-        Key &root = *hive.find(u"");
-        id = std::max<DWORD>(number_of(root, kNextJobId), 1);
-        FILETIME now{};
-        Hive::set_value(root, kNextJobId, REG_DWORD, dword_bytes(id + 1 == 0 ? 1 : id + 1), now);
-        change = HiveChange::Write;
-        return true;
-      },
-      error);
+  const std::string host = store::store_folder("spooler") + "/jobs.ids";
+  const auto take = [&] {
+    return store::modify_hive(
+        host, nullptr,
+        [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+          Key &root = *hive.find(u"");
+          id = std::max<DWORD>(number_of(root, kNextJobId), 1);
+          FILETIME now{};
+          Hive::set_value(root, kNextJobId, REG_DWORD, dword_bytes(id + 1 == 0 ? 1 : id + 1), now);
+          change = HiveChange::Write;
+          return true;
+        },
+        error);
+  };
+  if (take()) return true;
+  // Numbers damaged outside the spooler start again once set aside.
+  if (!store::is_damaged(error)) return false;
+  if (!set_aside_record(host, "job numbers", false)) {
+    error = ERROR_CANTREAD;
+    return false;
+  }
+  return take();
+}
+
+bool job_number_taken(const std::string &port, DWORD id) {
+  struct stat st {};
+  for (const std::string &file : {job_record_file(port, id), job_data_file(port, id), job_spool_file(port, id)})
+    if (::lstat(file.c_str(), &st) == 0) return true;
+  return false;
 }
 
 bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error) {

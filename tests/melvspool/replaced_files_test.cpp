@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -297,7 +298,7 @@ TEST(ReplacedFiles, ReadOnlyFilesAndRecordsAreReplacedAndCleared) {
     }
     const Finished add = melvspool({"add", "Added " + std::to_string(++added), "--driver-dir", from.string()});
     ASSERT_EQ(add.code(), 0) << add.err;
-    EXPECT_EQ(add.err.find("cannot"), std::string::npos) << add.err;
+    EXPECT_EQ(add.err.find("melvspool: cannot"), std::string::npos) << add.err;
     for (const char *file : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / file), read_file(from / file)) << file;
     EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "no record left";
     EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
@@ -387,6 +388,44 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
   }
   const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
   EXPECT_EQ(add.code(), 0) << add.err;
+}
+
+// A driver folder its user cannot list, enter or write (root can use every
+// folder): the add, and a job with a record to finish there, say what to
+// change, and nothing that was not done; a job with nothing to finish only
+// reads the folder.
+TEST(ReplacedFiles, ADriverFolderItsUserCannotUseIsSaidWithWhatToChange) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can use every folder";
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  const fs::path folder = DriverFolder();
+  struct Restored {
+    fs::path folder;
+    ~Restored() { ::chmod(folder.c_str(), 0700); }
+  } restored{folder};
+  for (const mode_t mode : {0500, 0}) {
+    SCOPED_TRACE(mode);
+    write_file(fs::relative(folder / ".melvspool-renames", root()), "melvspool renames\nend\n");
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+    const std::string said = folder.string() + " has mode " + octal +
+                             " (Permission denied): its owner must be able to list, enter and write it (chmod u+rwx " +
+                             folder.string() + ")";
+    std::string why;
+    EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
+    EXPECT_NE(why.find(said), std::string::npos) << why;
+    const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+    EXPECT_EQ(add.code(), 3) << add.err;
+    EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
+    EXPECT_EQ(add.err.find("removed"), std::string::npos) << add.err;
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::remove(folder / ".melvspool-renames"));
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  std::string why;
+  EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(melvspool({"add", "Second", "--driver-dir", kDriverDir.string()}).code(), 0);
 }
 
 }  // namespace replaced_files_test

@@ -419,6 +419,30 @@ std::string link_out_of_the_root(const std::string &host) {
   }
 }
 
+// Why the driver folder `folder` (ending in '\') cannot be an install's: a
+// link on the way to it leads out of the state root or, unless
+// `link_only`, its user cannot list, enter and write it. One line naming
+// it and what to change; empty when it can be (or is not there yet).
+std::string refused_folder(const std::u16string &folder, bool link_only) {
+  const std::string host = folder.empty() ? std::string() : host_of(folder);
+  if (host.empty()) return {};
+  const std::string named = to_utf8(folder.substr(0, folder.size() - 1)) + ": the driver folder ";
+  if (const std::string link = link_out_of_the_root(host); !link.empty())
+    return named + "lies outside the state root: " + link +
+           "; remove the link and add a printer with melvspool add, which makes the folder anew";
+  struct stat st {};
+  if (link_only || ::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
+  const int error = errno;
+  if (::stat(host.c_str(), &st) != 0) return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
+  if (st.st_uid != ::geteuid())
+    return named + tool::escaped(host) + " is another user's (uid " + std::to_string(st.st_uid) +
+           "): a state root is its user's own";
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return named + tool::escaped(host) + " has mode " + mode + " (" + std::strerror(error) +
+         "): its owner must be able to list, enter and write it (chmod u+rwx " + tool::escaped(host) + ")";
+}
+
 // Crash tests stop an install here (kInstallKillFault).
 void kill_point(long step) {
   if (PlatTestFault(kInstallKillFault) == step) ::kill(::getpid(), SIGKILL);
@@ -440,32 +464,13 @@ std::u16string driver_folder(bool make) {
   return path + u"\\";
 }
 
-std::string driver_folder_refused() {
-  const std::u16string folder = driver_folder(false);
-  const std::string host = folder.empty() ? std::string() : host_of(folder);
-  if (host.empty()) return {};
-  const std::string named = to_utf8(folder.substr(0, folder.size() - 1)) + ": the driver folder ";
-  if (const std::string link = link_out_of_the_root(host); !link.empty())
-    return named + "lies outside the state root: " + link +
-           "; remove the link and add a printer with melvspool add, which makes the folder anew";
-  struct stat st {};
-  if (::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
-  const int error = errno;
-  if (::stat(host.c_str(), &st) != 0) return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
-  if (st.st_uid != ::geteuid())
-    return named + tool::escaped(host) + " is another user's (uid " + std::to_string(st.st_uid) +
-           "): a state root is its user's own";
-  char mode[16];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-  return named + tool::escaped(host) + " has mode " + mode + " (" + std::strerror(error) +
-         "): its owner must be able to list, enter and write it (chmod u+rwx " + tool::escaped(host) + ")";
-}
+std::string driver_folder_refused() { return refused_folder(driver_folder(false), false); }
 
 bool finish_interrupted_install(std::string &why) {
   const std::u16string folder = driver_folder(false);
   const std::string host = folder.empty() ? std::string() : host_of(folder);
   if (host.empty()) return true;
-  if (why = driver_folder_refused(); !why.empty()) return false;
+  if (why = refused_folder(folder, true); !why.empty()) return false;
   // Where an add puts its files: the driver folder, and the system folder
   // for a companion.
   std::vector<std::string> folders{host};
@@ -477,6 +482,8 @@ bool finish_interrupted_install(std::string &why) {
   const bool record = !no_record(host + "/" + to_utf8(kRecordName));
   if (!record && std::none_of(folders.begin(), folders.end(), left_by_a_killed_run))
     return true;
+  // A job only reads the driver folder; what it finishes there it writes.
+  if (why = refused_folder(folder, false); !why.empty()) return false;
   const InstallMutex mutex;
   if (!mutex.held()) {
     why = "cannot wait for the driver's install: " + error_text(GetLastError());

@@ -58,7 +58,9 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
 // onto another) or cannot be read as a record (too large, no regular file)
 // is damaged and renames nothing; the next install removes it. A temporary
 // is taken only when it is a regular file of the user's with one name. A
-// driver folder that driver_folder_refused refuses is refused here too.
+// driver folder reached through a link out of the state root is refused,
+// and one its user cannot use when there is something to finish there
+// (driver_folder_refused says why).
 // true when there was nothing to finish or it is done; false with `why`
 // (the record stays for the next try, or for the next install when
 // damaged).

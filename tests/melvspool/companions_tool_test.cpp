@@ -347,7 +347,8 @@ TEST(CompanionTools, MelvjcSecretsOnAFullDiskSayWhyAndKeepTheStore) {
     EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("(1013)"), std::string::npos) << "the system's words, not a code: " << run.err;
     EXPECT_TRUE(run.files.empty()) << "no key and no temporary left";
-    EXPECT_EQ(melv::test::read_file(melv::test::root() / "registry/users/ALICE.hive"), registry) << "the store as it was";
+    EXPECT_EQ(melv::test::read_file(melv::test::root() / "registry/users/ALICE.hive"), registry)
+        << "the store as it was";
   }
   EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).out, "user-code (1): 4711\n");
 }

@@ -221,7 +221,8 @@ TEST_F(SpoolerJobs, DamagedJobNumbersAreSetAsideAndNoJobTakesAWaitingOnesNumber)
       {"other bytes", [&] { return replace(std::string(200, '\x9c')); }},
       {"a folder", [&] { return std::filesystem::remove(numbers) && std::filesystem::create_directory(numbers); }},
       {"a FIFO", [&] { return std::filesystem::remove(numbers) && ::mkfifo(numbers.c_str(), 0600) == 0; }},
-      {"a link to a device", [&] { return std::filesystem::remove(numbers) && ::symlink("/dev/zero", numbers.c_str()) == 0; }},
+      {"a link to a device",
+       [&] { return std::filesystem::remove(numbers) && ::symlink("/dev/zero", numbers.c_str()) == 0; }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

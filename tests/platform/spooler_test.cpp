@@ -679,9 +679,8 @@ TEST_F(Spooler, ADamagedPrinterRecordIsSetAsideAndTheOthersStayUsable) {
     std::memcpy(listed, block.data(), sizeof listed);
     EXPECT_EQ(text(listed[0].pPrinterName), u"Kestro A");
     EXPECT_EQ(text(listed[1].pPrinterName), u"Kestro C");
-    EXPECT_NE(report.find(k.named ? "printer \"Kestro B\" is damaged" : "the printer in " + file.string() + " is damaged"),
-              std::string::npos)
-        << report;
+    const std::string named = k.named ? "printer \"Kestro B\"" : "the printer in " + file.string();
+    EXPECT_NE(report.find(named + " is damaged"), std::string::npos) << report;
     EXPECT_NE(report.find("set aside as " + (folder / "KESTRO%0020B.printer.damaged").string()), std::string::npos)
         << report;
     // Kept whole beside the others, never deleted.

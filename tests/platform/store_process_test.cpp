@@ -102,9 +102,8 @@ TEST_F(StoreProcesses, ConcurrentWritersLoseNoValue) {
 TEST_F(StoreProcesses, JobsAtOnceInOnePortEachPrint) {
   constexpr int kJobs = 60;
   std::vector<std::unique_ptr<melv::test::Child>> children;
-  for (int i = 0; i < 4; ++i)
-    children.push_back(std::make_unique<melv::test::Child>(MELV_STORE_CHILD,
-                                                           std::vector<std::string>{"jobs", kPrinter, std::to_string(kJobs)}));
+  const std::vector<std::string> jobs{"jobs", kPrinter, std::to_string(kJobs)};
+  for (int i = 0; i < 4; ++i) children.push_back(std::make_unique<melv::test::Child>(MELV_STORE_CHILD, jobs));
   melv::test::Child saver(MELV_STORE_CHILD, {"many", kPrinter, "saved", std::to_string(kJobs)});
   for (const auto &child : children) ASSERT_TRUE(child->started());
   ASSERT_TRUE(saver.started());

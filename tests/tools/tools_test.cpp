@@ -377,7 +377,8 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
   std::string ini = melv::test::read_file(root() / "undriven/driver.ini");
   ini.replace(ini.find("Kestro MELV Test Driver"), 23, "Undriven Driver");
   melv::test::write_file("undriven/driver.ini", ini);
-  const Finished undriven = run_program(MELV_TOOL_MELVSPOOL, {"add", "Undriven", "--driver-dir", (root() / "undriven").string()});
+  const Finished undriven =
+      run_program(MELV_TOOL_MELVSPOOL, {"add", "Undriven", "--driver-dir", (root() / "undriven").string()});
   ASSERT_EQ(undriven.code(), 0) << undriven.err;
   melv::test::write_file("spooler/drivers/UNDRIVEN%0020DRIVER.driver", "damage\n");
   const std::string pdf = (root() / "inputs/page.pdf").string();

@@ -99,7 +99,8 @@ std::string damaged_printer_record(std::string_view printer, bool set_aside) {
 }
 
 std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside) {
-  if (missing) return escaped(printer) + ": its driver is not installed; adding a printer with melvspool add installs it";
+  if (missing)
+    return escaped(printer) + ": its driver is not installed; adding a printer with melvspool add installs it";
   return escaped(printer) + ": the spooler's record of its driver is damaged" +
          (set_aside ? " (set aside; adding a printer with melvspool add repairs it)" : " and cannot be set aside");
 }

@@ -263,12 +263,12 @@ bool rename_over(const std::u16string &from, const std::u16string &to) {
 }
 
 // The words for a file of the driver folder (platform path `name`) that
-// refused to be replaced: its mode, its other names and owner, and the
-// repair, for the message that names it.
+// refused to be replaced, once the record of the renames is kept: its mode,
+// its other names and owner, and the repair, for the message that names it.
 std::string refusing_file(const std::u16string &name) {
   const std::string host = host_of(name);
   struct stat st {};
-  if (host.empty() || ::lstat(host.c_str(), &st) != 0) return {};
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0) return "the next job or add finishes the install";
   char mode[16];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
   std::string what = tool::escaped(host) + " has mode " + mode;
@@ -410,7 +410,9 @@ std::string link_out_of_the_root(const std::string &host) {
     const std::string step = host.substr(0, slash);
     struct stat st {};
     if (::lstat(step.c_str(), &st) != 0) return {};
-    if (S_ISLNK(st.st_mode) && (::realpath(step.c_str(), real) == nullptr || !(std::string(real) + "/").starts_with(inside))) {
+    const bool out = S_ISLNK(st.st_mode) &&
+                     (::realpath(step.c_str(), real) == nullptr || !(std::string(real) + "/").starts_with(inside));
+    if (out) {
       char target[PATH_MAX];
       const ssize_t size = ::readlink(step.c_str(), target, sizeof target - 1);
       return tool::escaped(step) + " is a link to " + tool::escaped(std::string(target, size > 0 ? size : 0));
@@ -433,7 +435,8 @@ std::string refused_folder(const std::u16string &folder, bool link_only) {
   struct stat st {};
   if (link_only || ::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
   const int error = errno;
-  if (::stat(host.c_str(), &st) != 0) return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
+  if (::stat(host.c_str(), &st) != 0)
+    return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
   if (st.st_uid != ::geteuid())
     return named + tool::escaped(host) + " is another user's (uid " + std::to_string(st.st_uid) +
            "): a state root is its user's own";

@@ -336,6 +336,18 @@ TEST(ReplacedFiles, AFileThatRefusesToBeReplacedIsNamedWithItsMode) {
   EXPECT_EQ(read_file(held), held_bytes);
 }
 
+// The next job (finish_interrupted_install, as melvprint calls it) and the
+// next add both refuse, each saying `said`, and the add removes nothing.
+void ExpectTheJobAndTheAddRefuse(const std::string &said) {
+  std::string why;
+  EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
+  EXPECT_NE(why.find(said), std::string::npos) << why;
+  const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(add.code(), 3) << add.err;
+  EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
+  EXPECT_EQ(add.err.find("removed"), std::string::npos) << add.err;
+}
+
 // A driver folder reached through a link out of the state root (the folder
 // itself, or one on the way to it) is refused by the job and by the add
 // alike, naming the link: nothing is renamed or written where it leads.
@@ -375,12 +387,7 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
     fs::create_directory_symlink(outside, c.link);
     const std::string said = "the driver folder lies outside the state root: " + c.link.string() + " is a link to " +
                              outside.string() + "; remove the link";
-    std::string why;
-    EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
-    EXPECT_NE(why.find(said), std::string::npos) << why;
-    const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
-    EXPECT_EQ(add.code(), 3) << add.err;
-    EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
+    ExpectTheJobAndTheAddRefuse(said);
     EXPECT_EQ(Names(c.folder), before) << "nothing renamed or written there";
     EXPECT_EQ(read_file(c.folder / "melvgr.dll"), "the user's own file");
     fs::remove(c.link);
@@ -411,13 +418,7 @@ TEST(ReplacedFiles, ADriverFolderItsUserCannotUseIsSaidWithWhatToChange) {
     const std::string said = folder.string() + " has mode " + octal +
                              " (Permission denied): its owner must be able to list, enter and write it (chmod u+rwx " +
                              folder.string() + ")";
-    std::string why;
-    EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
-    EXPECT_NE(why.find(said), std::string::npos) << why;
-    const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
-    EXPECT_EQ(add.code(), 3) << add.err;
-    EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
-    EXPECT_EQ(add.err.find("removed"), std::string::npos) << add.err;
+    ExpectTheJobAndTheAddRefuse(said);
     ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     ASSERT_TRUE(fs::remove(folder / ".melvspool-renames"));
   }

@@ -1,11 +1,13 @@
-// The record of an add's renames (".melvspool-renames" in the driver folder)
-// as someone else may have written it: a record whose lines name anything
-// but the add's own temporaries beside the driver folder's files, or one
-// that cannot be read as a record, renames nothing. The job that meets it
-// exits 3 and says how to repair it; the next add removes it and installs
-// whole. Hashes of every file of the state root and of a folder outside it,
-// before and after, show that nothing else changes. A job also removes what
-// a killed add left beside the driver's files.
+// The records a job meets in a state root as someone else may have written
+// them. The record of an add's renames (".melvspool-renames" in the driver
+// folder): a record whose lines name anything but the add's own
+// temporaries beside the driver folder's files, or one that cannot be read
+// as a record, renames nothing. The job that meets it exits 3 and says how
+// to repair it; the next add removes it and installs whole. Hashes of every
+// file of the state root and of a folder outside it, before and after, show
+// that nothing else changes. A job also removes what a killed add left
+// beside the driver's files. The spooler's own records damaged: the next
+// job or add repairs them.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -271,6 +273,18 @@ TEST(DriverRecord, HostileLinesRenameNothingAndTheNextAddInstallsWhole) {
       {"a device's name",
        [&] { return driver + PlantTemporary("NUL", "a temporary") + "\t" + driver + "NUL\n"; },
        "line 1: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\NUL is not a file of the driver folder"},
+      {"a file of the user's linked in as a temporary",
+       [&] {
+         const fs::path mine = outside.path() / "mine.dll";
+         write_file(fs::relative(mine, root()), "the user's own file");
+         const std::string temporary = std::string(".melvgr.dll.") + kGonePid + "-abcdefgh.part";
+         if (::chmod(mine.c_str(), 0600 | tool::kTemporaryMark) != 0 ||
+             ::link(mine.c_str(), (DriverFolder() / temporary).c_str()) != 0)
+           return std::string();
+         return driver + temporary + "\t" + driver + "melvgr.dll\n";
+       },
+       "line 1: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\.melvgr.dll.4000001-abcdefgh.part is a hard link, "
+       "not a temporary the tools made"},
       {"a driver's file set onto another", [&] { return driver + "melvgr.dll\t" + driver + "melvui.dll\n"; },
        "line 1: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\melvgr.dll is no temporary of melvui.dll"},
       {"a sound line before a hostile one",
@@ -394,6 +408,49 @@ TEST(DriverRecord, AJobRemovesWhatAKilledAddLeft) {
     for (const auto &entry : fs::directory_iterator(DriverFolder()))
       EXPECT_TRUE(machine.installed().contains(entry.path().filename())) << entry.path().filename() << " is left";
     for (const auto &[name, bytes] : machine.installed()) EXPECT_TRUE(fs::exists(DriverFolder() / name)) << name;
+  }
+}
+
+// The spooler's records damaged outside the tools: the job that meets one
+// prints (the layer names what it set aside, and melvprint sets its own
+// printer up anew), or exits 3 with one line saying what is wrong and the
+// add that repairs it; after that add the job prints.
+TEST(DriverRecord, DamagedSpoolerRecordsEndInAJobThatPrintsOrTheirRepair) {
+  const Outside outside;
+  const Machine machine(outside.path());
+  const std::string driver_record = "spooler/drivers/KESTRO%0020MELV%0020DRIVER.driver";
+  const struct {
+    const char *what;
+    std::string file;
+    std::string bytes;
+    const char *job_says;  // empty: the job prints
+  } cases[] = {
+      {"an empty printer record", "spooler/printers/KESTRO%0020MELV.printer", "", ""},
+      {"job numbers of other bytes", "spooler/jobs.ids", std::string(300, '\xa5'), ""},
+      {"a cut driver record", driver_record, read_file(root() / driver_record).substr(0, 100),
+       "melvprint: Kestro MELV: the spooler's record of its driver is damaged (set aside; adding a printer with "
+       "melvspool add repairs it)"},
+  };
+  int added = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(c.file, c.bytes);
+    const Finished job = machine.Job();
+    EXPECT_NE(job.err.find("melvplat: the spooler's record of "), std::string::npos) << job.err;
+    if (*c.job_says == '\0') {
+      EXPECT_EQ(job.code(), 0) << job.err;
+      continue;
+    }
+    EXPECT_EQ(job.code(), 3) << job.err;
+    std::vector<std::string> said;
+    std::istringstream lines(job.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("melvprint: ")) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>{c.job_says}) << job.err;
+    const Finished add = machine.Add("Repair " + std::to_string(++added));
+    ASSERT_EQ(add.code(), 0) << add.err;
+    const Finished next = machine.Job();
+    EXPECT_EQ(next.code(), 0) << next.err;
   }
 }
 

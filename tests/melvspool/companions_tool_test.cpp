@@ -323,5 +323,35 @@ TEST(CompanionTools, MelvjcOnAFullDiskSaysWhyAndKeepsTheStore) {
   EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).out, "user-code (1): 4711\n");
 }
 
+// A secret is sealed with the machine's key, made when the first secret is
+// set: a key that cannot be written for lack of space fails the set as any
+// value that cannot be stored does, and nothing of it is left.
+TEST(CompanionTools, MelvjcSecretsOnAFullDiskSayWhyAndKeepTheStore) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  ASSERT_EQ(melvjc({"Kestro A", "set", "user-code", "4711"}).code(), 0);
+  const std::filesystem::path keys = melv::test::root() / "keys";
+  ASSERT_FALSE(std::filesystem::exists(keys)) << "no secret was set yet";
+  std::filesystem::create_directory(keys);
+  std::filesystem::permissions(keys, std::filesystem::perms::owner_all);
+  const std::string registry = melv::test::read_file(melv::test::root() / "registry/users/ALICE.hive");
+  for (const char *secret : {"job-password", "auth-password"}) {
+    SCOPED_TRACE(secret);
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(
+        keys.string(), {}, 0, "/bin/sh",
+        {"-c", std::string("printf 'Geheim-42\\n' | \"$0\" 'Kestro A' set ") + secret + " -", MELV_JC_TOOL});
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find(std::string("melvjc: cannot set ") + secret), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(1013)"), std::string::npos) << "the system's words, not a code: " << run.err;
+    EXPECT_TRUE(run.files.empty()) << "no key and no temporary left";
+    EXPECT_EQ(melv::test::read_file(melv::test::root() / "registry/users/ALICE.hive"), registry)
+        << "the store as it was";
+  }
+  EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).out, "user-code (1): 4711\n");
+}
+
 }  // namespace companions_tool_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -261,6 +262,171 @@ TEST(ReplacedFiles, TheSweepBeforeAnAddRemovesOnlyWhatAKilledAddLeft) {
     }
   }
   for (const char *file : kDriverFiles) EXPECT_EQ(read_file(folder / file), read_file(kDriverDir / file)) << file;
+}
+
+// What the platform refuses to replace or remove (a file without its write
+// bit) is the tools' own in the driver folder: an add replaces a read-only
+// or unreadable driver file, and a kept record of the renames that is
+// read-only is finished and cleared by the next job, whoever made it so.
+TEST(ReplacedFiles, ReadOnlyFilesAndRecordsAreReplacedAndCleared) {
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  const fs::path second = OtherDriver("second", 0);
+  const fs::path record = DriverFolder() / ".melvspool-renames";
+  const struct {
+    const char *what;
+    fs::path file;
+    mode_t mode;
+  } cases[] = {
+      {"a read-only driver file", DriverFolder() / "melvui.dll", 0444},
+      {"a driver file of mode 000", DriverFolder() / "kestro.mdd", 0},
+      {"a read-only record", record, 0400},
+      {"a record of mode 000", record, 0},
+  };
+  int added = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path &from = added % 2 == 0 ? second : kDriverDir;
+    if (c.file == record) write_file(fs::relative(record, root()), "melvspool renames\nend\n");
+    ASSERT_EQ(::chmod(c.file.c_str(), c.mode), 0);
+    if (c.file == record && ::geteuid() == 0) {
+      // The next job finishes what the record lists and clears it.
+      std::string why;
+      EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "cleared by the job";
+      write_file(fs::relative(record, root()), "melvspool renames\nend\n");
+      ASSERT_EQ(::chmod(record.c_str(), c.mode), 0);
+    }
+    const Finished add = melvspool({"add", "Added " + std::to_string(++added), "--driver-dir", from.string()});
+    ASSERT_EQ(add.code(), 0) << add.err;
+    EXPECT_EQ(add.err.find("melvspool: cannot"), std::string::npos) << add.err;
+    for (const char *file : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / file), read_file(from / file)) << file;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "no record left";
+    EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+  }
+}
+
+// A read-only driver file with other names is not made writable (that
+// would change it where those lie): the add that meets it once its record
+// is kept, and the job after, name it with its mode and the repair, which
+// then finishes the install; the other name keeps its bytes and mode.
+TEST(ReplacedFiles, AFileThatRefusesToBeReplacedIsNamedWithItsMode) {
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  const fs::path file = DriverFolder() / "melvui.dll", held = root() / "held.dll";
+  fs::create_hard_link(file, held);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string held_bytes = read_file(held);
+  const fs::path second = OtherDriver("second", 0);
+  const std::string said = file.string() + " has mode 0444 and 2 names: remove it (rm " + file.string() +
+                           ") and the next job or add finishes the install";
+  const Finished add = melvspool({"add", "Second", "--driver-dir", second.string()});
+  EXPECT_EQ(add.code(), 3) << add.err;
+  EXPECT_NE(add.err.find("melvspool: cannot copy melvui.dll into the driver folder: access denied (5); " + said),
+            std::string::npos)
+      << add.err;
+  std::string why;
+  EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
+  EXPECT_NE(why.find(said), std::string::npos) << why;
+  ASSERT_TRUE(fs::remove(file));
+  EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+  for (const char *name : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / name), read_file(second / name)) << name;
+  EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+  struct stat st {};
+  ASSERT_EQ(::stat(held.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(read_file(held), held_bytes);
+}
+
+// The next job (finish_interrupted_install, as melvprint calls it) and the
+// next add both refuse, each saying `said`, and the add removes nothing.
+void ExpectTheJobAndTheAddRefuse(const std::string &said) {
+  std::string why;
+  EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
+  EXPECT_NE(why.find(said), std::string::npos) << why;
+  const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(add.code(), 3) << add.err;
+  EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
+  EXPECT_EQ(add.err.find("removed"), std::string::npos) << add.err;
+}
+
+// A driver folder reached through a link out of the state root (the folder
+// itself, or one on the way to it) is refused by the job and by the add
+// alike, naming the link: nothing is renamed or written where it leads.
+// Once the link is gone the add installs.
+TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  const fs::path outside = root().string() + ".outside";
+  struct Gone {
+    fs::path path;
+    ~Gone() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } gone{outside};
+  const struct {
+    const char *what;
+    fs::path link;
+    fs::path folder;  // where the driver folder's files lie outside
+  } cases[] = {
+      {"the driver folder", DriverFolder(), outside},
+      {"a folder on the way", DriverFolder().parent_path(), outside / "3"},
+  };
+  const std::string temporary = ".melvgr.dll.4000001-abcdefgh.part";
+  const std::string folder = "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(outside);
+    // What an add left there: its temporary and a sound record of it.
+    write_file(fs::relative(c.folder / temporary, root()), "a new melvgr.dll");
+    ASSERT_EQ(::chmod((c.folder / temporary).c_str(), 0600 | S_ISVTX), 0);
+    write_file(fs::relative(c.folder / "melvgr.dll", root()), "the user's own file");
+    write_file(fs::relative(c.folder / ".melvspool-renames", root()),
+               "melvspool renames\n" + folder + temporary + "\t" + folder + "melvgr.dll\nend\n");
+    const std::set<std::string> before = Names(c.folder);
+    const fs::path kept = c.link.string() + ".kept";
+    fs::rename(c.link, kept);
+    fs::create_directory_symlink(outside, c.link);
+    const std::string said = "the driver folder lies outside the state root: " + c.link.string() + " is a link to " +
+                             outside.string() + "; remove the link";
+    ExpectTheJobAndTheAddRefuse(said);
+    EXPECT_EQ(Names(c.folder), before) << "nothing renamed or written there";
+    EXPECT_EQ(read_file(c.folder / "melvgr.dll"), "the user's own file");
+    fs::remove(c.link);
+    fs::rename(kept, c.link);
+  }
+  const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(add.code(), 0) << add.err;
+}
+
+// A driver folder its user cannot list, enter or write (root can use every
+// folder): the add, and a job with a record to finish there, say what to
+// change, and nothing that was not done; a job with nothing to finish only
+// reads the folder.
+TEST(ReplacedFiles, ADriverFolderItsUserCannotUseIsSaidWithWhatToChange) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can use every folder";
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  const fs::path folder = DriverFolder();
+  struct Restored {
+    fs::path folder;
+    ~Restored() { ::chmod(folder.c_str(), 0700); }
+  } restored{folder};
+  for (const mode_t mode : {0500, 0}) {
+    SCOPED_TRACE(mode);
+    write_file(fs::relative(folder / ".melvspool-renames", root()), "melvspool renames\nend\n");
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+    const std::string said = folder.string() + " has mode " + octal +
+                             " (Permission denied): its owner must be able to list, enter and write it (chmod u+rwx " +
+                             folder.string() + ")";
+    ExpectTheJobAndTheAddRefuse(said);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::remove(folder / ".melvspool-renames"));
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  std::string why;
+  EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(melvspool({"add", "Second", "--driver-dir", kDriverDir.string()}).code(), 0);
 }
 
 }  // namespace replaced_files_test

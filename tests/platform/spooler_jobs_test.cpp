@@ -1,14 +1,21 @@
 // Jobs of the stand-in spooler: opening and ending them per handle, and
 // GetJobW at levels 1 and 2 with the two-call protocol.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fresh_root.hpp"
 #include "plat/errors.h"
+#include "plat/host.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 #include "spooler_helpers.hpp"
 
 namespace {
@@ -153,6 +160,84 @@ TEST_F(SpoolerJobs, LockFilesDoNotGrowWithJobs) {
   const size_t after_one = LockFiles();
   for (int i = 0; i < 5; ++i) print();
   EXPECT_EQ(LockFiles(), after_one);
+}
+
+// A job's file is made under a temporary's name and locked before it takes
+// its own; a writer of another job in the port folder clears the
+// temporaries nobody holds. A job that starts while another writes beside
+// it (stopped between its temporary's open and its lock, where the other
+// sweeps) starts all the same.
+TEST_F(SpoolerJobs, AJobStartsWhileAnotherWritesItsRecordBesideIt) {
+  // The job numbers' file first, then the job's spooled data.
+  constexpr LONG kJobFile = 2;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatTestSetFault(PLAT_FAULT_TEMPORARY_OPEN_STOP, kJobFile);
+    const DWORD id = start(u"stopped");
+    ::_exit(id != 0 && EndDocPrinter(printer_) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  // Another job's start and end write its record in the same port folder.
+  ASSERT_NE(start(u"beside"), 0u);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stopped job failed: " << status;
+}
+
+// The spooler's job numbers damaged outside it, or no file in their place,
+// are set aside and named, and the numbers start again: a job that still
+// waits in the port keeps its number, and its data, to itself.
+TEST_F(SpoolerJobs, DamagedJobNumbersAreSetAsideAndNoJobTakesAWaitingOnesNumber) {
+  const DWORD waiting = start(u"waiting");
+  ASSERT_NE(waiting, 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(printer_, const_cast<char *>("kept"), 4, &written));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  WCHAR port[MAX_PATH];
+  char host[4096];
+  const DWORD length = PlatSpoolerPortFolder(printer_, port, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  const DWORD host_length = PlatHostPath(port, host, sizeof host);
+  ASSERT_TRUE(host_length > 0 && host_length < sizeof host);
+  char data_name[32];
+  std::snprintf(data_name, sizeof data_name, "/%05lu.prn", static_cast<unsigned long>(waiting));
+  const std::filesystem::path data = std::string(host, host_length) + data_name;
+  ASSERT_EQ(melv::test::read_file(data), "kept");
+
+  const std::filesystem::path numbers = melv::test::root() / "spooler/jobs.ids";
+  const auto replace = [&](const std::string &bytes) {
+    melv::test::write_file(std::filesystem::relative(numbers, melv::test::root()), bytes);
+    return true;
+  };
+  const struct {
+    const char *name;
+    std::function<bool()> damage;
+  } cases[] = {
+      {"cut", [&] { return replace(melv::test::read_file(numbers).substr(0, 20)); }},
+      {"other bytes", [&] { return replace(std::string(200, '\x9c')); }},
+      {"a folder", [&] { return std::filesystem::remove(numbers) && std::filesystem::create_directory(numbers); }},
+      {"a FIFO", [&] { return std::filesystem::remove(numbers) && ::mkfifo(numbers.c_str(), 0600) == 0; }},
+      {"a link to a device",
+       [&] { return std::filesystem::remove(numbers) && ::symlink("/dev/zero", numbers.c_str()) == 0; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.damage());
+    ::testing::internal::CaptureStderr();
+    const DWORD id = start(u"next");
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(id, 0u) << GetLastError();
+    EXPECT_NE(id, waiting);
+    EXPECT_NE(report.find("the spooler's record of job numbers is damaged"), std::string::npos) << report;
+    EXPECT_NE(report.find("set aside as " + numbers.string() + ".damaged"), std::string::npos) << report;
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    std::filesystem::rename(numbers.string() + ".damaged", numbers.string() + "." + std::to_string(&c - cases));
+  }
+  EXPECT_EQ(melv::test::read_file(data), "kept");
 }
 
 }  // namespace spooler_jobs_test

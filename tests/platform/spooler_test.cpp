@@ -2,8 +2,11 @@
 // rights per handle, printer data, drivers, adding and deleting printers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -654,10 +657,12 @@ TEST_F(Spooler, ADamagedPrinterRecordIsSetAsideAndTheOthersStayUsable) {
   const struct {
     const char *name;
     std::string bytes;
+    bool named;  // its lines still name the printer
   } cases[] = {
-      {"a byte changed in a value", std::string(whole).replace(value + 1, 1, "N")},
-      {"cut at a line", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1)},
-      {"a line that is none", whole + "value \"dangling\n"},
+      {"a byte changed in a value", std::string(whole).replace(value + 1, 1, "N"), true},
+      {"cut at a line", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), true},
+      {"a line that is none", whole + "value \"dangling\n", true},
+      {"empty", "", false},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.name);
@@ -674,7 +679,8 @@ TEST_F(Spooler, ADamagedPrinterRecordIsSetAsideAndTheOthersStayUsable) {
     std::memcpy(listed, block.data(), sizeof listed);
     EXPECT_EQ(text(listed[0].pPrinterName), u"Kestro A");
     EXPECT_EQ(text(listed[1].pPrinterName), u"Kestro C");
-    EXPECT_NE(report.find("printer \"Kestro B\" is damaged"), std::string::npos) << report;
+    const std::string named = k.named ? "printer \"Kestro B\"" : "the printer in " + file.string();
+    EXPECT_NE(report.find(named + " is damaged"), std::string::npos) << report;
     EXPECT_NE(report.find("set aside as " + (folder / "KESTRO%0020B.printer.damaged").string()), std::string::npos)
         << report;
     // Kept whole beside the others, never deleted.
@@ -701,6 +707,56 @@ TEST_F(Spooler, ADamagedPrinterRecordIsSetAsideAndTheOthersStayUsable) {
     std::filesystem::rename(folder / "KESTRO%0020B.printer.damaged", folder / (std::string(k.name) + ".kept"));
   }
   ClosePrinter(c);
+}
+
+// A driver's record that is damaged or no record at all is set aside as a
+// printer's is, and named once; the printers of the driver answer
+// "damaged" until the driver is installed again, which writes a new one.
+TEST_F(Spooler, ADamagedDriverRecordIsSetAsideUntilTheDriverIsInstalledAgain) {
+  const std::filesystem::path file = melv::test::root() / "spooler/drivers/KESTRO%0020TEST%0020DRIVER.driver";
+  const std::string whole = melv::test::read_file(file);
+  ASSERT_FALSE(whole.empty());
+  const struct {
+    const char *name;
+    std::function<bool()> damage;
+  } cases[] = {
+      {"empty",
+       [&] {
+         melv::test::write_file(std::filesystem::relative(file, melv::test::root()), "");
+         return true;
+       }},
+      {"cut",
+       [&] {
+         melv::test::write_file(std::filesystem::relative(file, melv::test::root()), whole.substr(0, 40));
+         return true;
+       }},
+      {"a folder", [&] { return std::filesystem::remove(file) && std::filesystem::create_directory(file); }},
+      {"a FIFO", [&] { return std::filesystem::remove(file) && ::mkfifo(file.c_str(), 0600) == 0; }},
+      {"larger than a store is read",
+       [&] {
+         std::filesystem::resize_file(file, std::uintmax_t{65} << 20);
+         return true;
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.damage());
+    HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
+    ASSERT_NE(h, nullptr);
+    DWORD needed = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed));
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_NE(report.find("the spooler's record of "), std::string::npos) << report;
+    EXPECT_NE(report.find("set aside as " + file.string() + ".damaged"), std::string::npos) << report;
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed)) << "set aside, still damaged";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    ASSERT_TRUE(melv::test::install_test_driver());
+    EXPECT_FALSE(melv::test::driver_info(h, 2).empty()) << "a new record";
+    ClosePrinter(h);
+    std::filesystem::rename(file.string() + ".damaged", file.string() + "." + std::to_string(&c - cases));
+  }
 }
 
 }  // namespace spooler_test

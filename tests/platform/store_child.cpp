@@ -138,6 +138,17 @@ int run(int argc, char **argv) {
     std::fflush(stdout);
     for (;;) ::pause();
   }
+  if (command == "jobs" && argc == 4) {
+    for (int i = 0; i < std::atoi(argv[3]); ++i) {
+      DOC_INFO_1W doc{};
+      if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0)
+        return fail("StartDocPrinterW", static_cast<long>(GetLastError()));
+      DWORD written = 0;
+      if (!WritePrinter(printer, const_cast<char *>("page"), 4, &written) || !EndDocPrinter(printer))
+        return fail("the job", static_cast<long>(GetLastError()));
+    }
+    return 0;
+  }
   if (command == "churn" && argc == 5) {
     const size_t length = static_cast<size_t>(std::atoi(argv[4]));
     for (unsigned generation = 0;; ++generation) {

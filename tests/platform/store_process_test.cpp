@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,21 @@ TEST_F(StoreProcesses, ConcurrentWritersLoseNoValue) {
     EXPECT_EQ(printer_text(printer_, (u"a" + n).c_str()), n);
     EXPECT_EQ(printer_text(printer_, (u"b" + n).c_str()), n);
   }
+}
+
+// Jobs of one port started and ended by processes at once, beside a
+// process that saves the printer's data: each one's files are its own, and
+// every job prints.
+TEST_F(StoreProcesses, JobsAtOnceInOnePortEachPrint) {
+  constexpr int kJobs = 60;
+  std::vector<std::unique_ptr<melv::test::Child>> children;
+  const std::vector<std::string> jobs{"jobs", kPrinter, std::to_string(kJobs)};
+  for (int i = 0; i < 4; ++i) children.push_back(std::make_unique<melv::test::Child>(MELV_STORE_CHILD, jobs));
+  melv::test::Child saver(MELV_STORE_CHILD, {"many", kPrinter, "saved", std::to_string(kJobs)});
+  for (const auto &child : children) ASSERT_TRUE(child->started());
+  ASSERT_TRUE(saver.started());
+  for (const auto &child : children) EXPECT_EQ(child->finish(), 0);
+  EXPECT_EQ(saver.finish(), 0);
 }
 
 // A writer that finds the store's lock taken waits for it; the holder,

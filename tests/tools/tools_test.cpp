@@ -349,7 +349,8 @@ TEST(UserTools, MelvdumpsVerdictWithAndWithoutCheck) {
 
 // The faults the tools share read the same in every tool that can meet
 // them: a printer that is not there, a printer of another driver, one whose
-// record the spooler set aside as damaged, and a state root (MELVPLAT_ROOT,
+// record or whose driver's record the spooler set aside as damaged, and a
+// state root (MELVPLAT_ROOT,
 // or melvprint's --root) that is a regular file.
 // Each is one line "TOOL: NAME: what", with the convention's exit code, and
 // a tool that stops on one leaves no output folder behind.
@@ -371,10 +372,19 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
   ASSERT_FALSE(bytes.empty());
   bytes.insert(bytes.find('\n') + 1, "damage\n");
   melv::test::write_file(fs::relative(record, root()), bytes);
+  // A printer whose driver's record is damaged.
+  fs::copy(MELV_SPOOL_DRIVER, root() / "undriven");
+  std::string ini = melv::test::read_file(root() / "undriven/driver.ini");
+  ini.replace(ini.find("Kestro MELV Test Driver"), 23, "Undriven Driver");
+  melv::test::write_file("undriven/driver.ini", ini);
+  const Finished undriven =
+      run_program(MELV_TOOL_MELVSPOOL, {"add", "Undriven", "--driver-dir", (root() / "undriven").string()});
+  ASSERT_EQ(undriven.code(), 0) << undriven.err;
+  melv::test::write_file("spooler/drivers/UNDRIVEN%0020DRIVER.driver", "damage\n");
   const std::string pdf = (root() / "inputs/page.pdf").string();
   const std::string pages = (root() / "pages").string();
   const std::string file_root = (root() / "not-a-folder").string();
-  enum Fault { missing, foreign, damaged, file };
+  enum Fault { missing, foreign, damaged, driverless, file };
   const struct {
     const char *tool;
     Fault fault;
@@ -385,6 +395,10 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
       {"melvspool", damaged, {"data", "Broken"}},
       {"melvpages", damaged, {pages, "--printer", "Broken"}},
       {"melvprint", damaged, {"--root", root().string(), "--printer", "Broken", pdf}},
+      {"melvjc", driverless, {"Undriven"}},
+      {"melvset", driverless, {"Undriven"}},
+      {"melvpages", driverless, {pages, "--printer", "Undriven"}},
+      {"melvprint", driverless, {"--root", root().string(), "--printer", "Undriven", pdf}},
       {"melvjc", missing, {"Nope"}},
       {"melvset", missing, {"Nope"}},
       {"melvspool", missing, {"data", "Nope"}},
@@ -412,7 +426,10 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
         c.fault == missing   ? "Nope: no such printer"
         : c.fault == foreign ? "Other: not a printer of this driver"
         : c.fault == damaged ? "Broken: the spooler's record of this printer is damaged (set aside; add the printer again)"
-                             : file_root + ": the state root is not a folder";
+        : c.fault == driverless
+            ? "Undriven: the spooler's record of its driver is damaged (set aside; adding a printer with melvspool add "
+              "repairs it)"
+            : file_root + ": the state root is not a folder";
     // One code a fault, whatever tool met it: a damaged record is a
     // printer that cannot be read.
     const int code = c.fault == foreign ? 1 : 3;

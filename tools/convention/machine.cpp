@@ -82,7 +82,12 @@ PrinterFound find_printer(const std::string &name, std::string &detail, bool loa
   std::vector<BYTE> info(needed);
   const bool read_driver =
       needed >= sizeof(DRIVER_INFO_2W) && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed);
+  const DWORD driver_error = read_driver ? ERROR_SUCCESS : GetLastError();
   ClosePrinter(printer);
+  if (driver_error == ERROR_BADDB || driver_error == ERROR_CANTREAD || driver_error == ERROR_UNKNOWN_PRINTER_DRIVER) {
+    detail = driver_error == ERROR_BADDB ? "" : driver_error == ERROR_CANTREAD ? "cannot be set aside" : "missing";
+    return PrinterFound::driverless;
+  }
   DRIVER_INFO_2W record{};
   if (read_driver) std::memcpy(&record, info.data(), sizeof record);
   const std::u16string path = read_driver && record.pDriverPath != nullptr ? record.pDriverPath : u"";
@@ -109,6 +114,9 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
       return kExitFaults;
     case PrinterFound::damaged:
       err << damaged_printer_record(name, detail.empty()) << '\n';
+      return kExitFileError;
+    case PrinterFound::driverless:
+      err << unreadable_driver_record(name, detail == "missing", detail.empty()) << '\n';
       return kExitFileError;
     case PrinterFound::unopened:
       err << escaped(name) << ": the spooler cannot open it (" << escaped(detail) << ")\n";

@@ -98,6 +98,13 @@ std::string damaged_printer_record(std::string_view printer, bool set_aside) {
          (set_aside ? " (set aside; add the printer again)" : " and cannot be set aside");
 }
 
+std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside) {
+  if (missing)
+    return escaped(printer) + ": its driver is not installed; adding a printer with melvspool add installs it";
+  return escaped(printer) + ": the spooler's record of its driver is damaged" +
+         (set_aside ? " (set aside; adding a printer with melvspool add repairs it)" : " and cannot be set aside");
+}
+
 std::string root_not_a_folder(std::string_view root) { return escaped(root) + ": the state root is not a folder"; }
 
 int output_error(const Tool &tool, std::ostream &err, std::string_view path, int error) {

@@ -351,5 +351,10 @@ std::string root_not_a_folder(std::string_view root);
 // the printer again)", or "... is damaged and cannot be set aside" for one
 // that stays in the name's place (`set_aside` false).
 std::string damaged_printer_record(std::string_view printer, bool set_aside = true);
+// "PRINTER: the spooler's record of its driver is damaged (set aside;
+// adding a printer with melvspool add repairs it)", "... and cannot be set
+// aside" (`set_aside` false), or "PRINTER: its driver is not installed;
+// adding a printer with melvspool add installs it" (`missing`).
+std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside = true);
 
 }  // namespace melv::tool

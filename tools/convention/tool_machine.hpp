@@ -21,7 +21,11 @@ enum class PrinterFound {
   missing,  // no printer of that name
   damaged,  // the spooler set its record aside as damaged (`detail` empty), or could not
   foreign,  // another driver's (`detail`: its graphics driver)
-  unopened  // the spooler cannot open it (`detail`: its error)
+  unopened,  // the spooler cannot open it (`detail`: its error)
+  // its driver's record is damaged (`detail` empty: set aside; "cannot be
+  // set aside"), or there is none ("missing"): installing the driver again
+  // repairs it
+  driverless
 };
 
 // What the printer `name` is: one of this driver's when its graphics driver

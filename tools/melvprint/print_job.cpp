@@ -531,8 +531,14 @@ int Job::choose_printer() {
          << (rootFrom_ == nullptr ? "(a temporary one, made for this run)" : tool::escaped(root_.path())) << '\n';
     return tool::kExitFileError;
   }
-  if (!r_.printer.empty() || found != tool::PrinterFound::missing)
+  // Its own printer whose damaged record the spooler set aside is set up
+  // anew, as a missing one is: no later job finds it otherwise.
+  const bool set_aside = found == tool::PrinterFound::damaged && driver.empty();
+  if (!r_.printer.empty() || (found != tool::PrinterFound::missing && !set_aside))
     return tool::printer_fault(kTool, err_, printer_, found, driver);
+  if (set_aside)
+    err_ << kTool.name << ": note: " << tool::escaped(printer_)
+         << ": the spooler's record of this printer was damaged and is set aside; the printer is set up anew\n";
   // A printer of this driver the root has already is used rather than a
   // second one set up beside it.
   if (const std::string existing = ExistingPrinter(); !existing.empty()) {

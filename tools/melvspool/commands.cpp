@@ -377,6 +377,10 @@ int add(const Streams &s, const tool::Arguments &a) {
     Printer existing;
     if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
   }
+  if (const std::string refused = driver_folder_refused(); !refused.empty()) {
+    s.err << kTool.name << ": " << tool::escaped(refused) << "\n";
+    return tool::kExitFileError;
+  }
   const std::u16string folder = driver_folder(true);
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
   WCHAR system[MAX_PATH];

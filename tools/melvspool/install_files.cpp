@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -134,7 +136,7 @@ void unmark(const std::string &host) {
   if (fd < 0) return;
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-      (status.st_mode & tool::kTemporaryMark) != 0)
+      status.st_nlink == 1 && (status.st_mode & tool::kTemporaryMark) != 0)
     ::fchmod(fd, status.st_mode & 07777 & ~tool::kTemporaryMark);
   ::close(fd);
 }
@@ -205,9 +207,13 @@ std::string not_the_adds(const Rename &r, const std::u16string &driver, const st
       !same_name(final, std::string_view(name).substr(0, tool::kTemporaryNameKept)))
     return to_utf8(r.temporary) + " is no temporary of " + name;
   struct stat st {};
-  if (::lstat(temporary_host.c_str(), &st) == 0 &&
-      (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & tool::kTemporaryMark) == 0))
-    return to_utf8(r.temporary) + " is not a temporary the tools made";
+  if (::lstat(temporary_host.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & tool::kTemporaryMark) == 0)
+      return to_utf8(r.temporary) + " is not a temporary the tools made";
+    // A file linked in under a temporary's name is none an add wrote:
+    // taking it would change the file where its other names lie.
+    if (st.st_nlink != 1) return to_utf8(r.temporary) + " is a hard link, not a temporary the tools made";
+  }
   if (::lstat(name_host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return to_utf8(r.name) + " is a folder";
   return {};
 }
@@ -234,8 +240,41 @@ std::string parse_record(std::string_view text, const std::u16string &driver, co
   return {};
 }
 
+// Puts `from` in the place of `to`. A read-only mark on the old file does
+// not stop it, as it stops no spooler replacing a driver's files: it goes
+// first, from a regular file of the user's with no other names (whose mode
+// would change where those lie).
 bool rename_over(const std::u16string &from, const std::u16string &to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
+  const DWORD refused = GetLastError();
+  const std::string host = host_of(to);
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  struct stat st {};
+  const bool marked = refused == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_READONLY) != 0 && !host.empty() &&
+                      ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      st.st_uid == ::geteuid();
+  if (marked && SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
+      MoveFileExW(from.c_str(), to.c_str(), kReplace))
+    return true;
+  SetLastError(refused);
+  return false;
+}
+
+// The words for a file of the driver folder (platform path `name`) that
+// refused to be replaced, once the record of the renames is kept: its mode,
+// its other names and owner, and the repair, for the message that names it.
+std::string refusing_file(const std::u16string &name) {
+  const std::string host = host_of(name);
+  struct stat st {};
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0) return "the next job or add finishes the install";
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  std::string what = tool::escaped(host) + " has mode " + mode;
+  if (st.st_nlink > 1) what += " and " + std::to_string(st.st_nlink) + " names";
+  if (st.st_uid != ::geteuid()) what += " and is another user's (uid " + std::to_string(st.st_uid) + ")";
+  return what + ": remove it (rm " + tool::escaped(host) + ") and the next job or add finishes the install";
 }
 
 // Why what stands at the record's name cannot be read as a record, empty
@@ -266,6 +305,45 @@ bool no_record(const std::string &host) {
   return ::lstat(host.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+// Removes what stands at `name` in the folder `dir`: a file of any kind (a
+// link itself, never what it names) or a folder with all it holds, never
+// entering another file system (each folder entered holds a descriptor:
+// the descriptors' limit bounds the depth). 0 once nothing stands there,
+// else the system's error number.
+int remove_entry(int dir, const char *name, dev_t device) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+  const int fd = st.st_dev == device ? ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd < 0) return st.st_dev == device ? errno : EXDEV;
+  DIR *listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  std::vector<std::string> inside;
+  while (const dirent *entry = ::readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") inside.emplace_back(entry_name);
+  }
+  for (const std::string &entry : inside) remove_entry(fd, entry.c_str(), device);
+  ::closedir(listing);
+  return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Removes the record from the driver folder (host path `driver_host`),
+// whatever it is and whatever its mode: the folder is the tools', and so is
+// what stands at the record's name. 0, or the system's error number.
+int remove_record(const std::string &driver_host) {
+  const int dir = ::open(driver_host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno == ENOENT ? 0 : errno;
+  struct stat st {};
+  const int error = ::fstat(dir, &st) != 0 ? errno : remove_entry(dir, to_utf8(kRecordName).c_str(), st.st_dev);
+  ::close(dir);
+  return error;
+}
+
 // What finish_record found.
 enum class Finished { done, failed, damaged };
 
@@ -290,54 +368,17 @@ Finished finish_record(const std::u16string &driver, std::string &why) {
       const DWORD failed = GetLastError();
       if (failed != ERROR_FILE_NOT_FOUND && failed != ERROR_PATH_NOT_FOUND) {
         why = "cannot finish the unfinished driver install: " + tool::escaped(to_utf8(r.name)) + ": " +
-              error_text(failed);
+              error_text(failed) + "; " + refusing_file(r.name);
         return Finished::failed;
       }
     }
     unmark(host_of(r.name));
   }
-  if (!DeleteFileW(record.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    why = "cannot remove " + tool::escaped(to_utf8(record)) + ": " + error_text(GetLastError());
+  if (const int error = remove_record(driver_host); error != 0) {
+    why = "cannot remove " + tool::escaped(to_utf8(record)) + ": " + std::strerror(error);
     return Finished::failed;
   }
   return Finished::done;
-}
-
-// Removes what stands at `name` in the folder `dir`: a file of any kind (a
-// link itself, never what it names) or a folder with all it holds, never
-// entering another file system (each folder entered holds a descriptor:
-// the descriptors' limit bounds the depth). Quietly: what stays makes the
-// install fail when it keeps its record there.
-void remove_entry(int dir, const char *name, dev_t device) {
-  struct stat st {};
-  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    ::unlinkat(dir, name, 0);
-    return;
-  }
-  const int fd = st.st_dev == device ? ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
-  if (fd < 0) return;
-  DIR *listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    ::close(fd);
-    return;
-  }
-  std::vector<std::string> inside;
-  while (const dirent *entry = ::readdir(listing)) {
-    const std::string_view entry_name = entry->d_name;
-    if (entry_name != "." && entry_name != "..") inside.emplace_back(entry_name);
-  }
-  for (const std::string &entry : inside) remove_entry(fd, entry.c_str(), device);
-  ::closedir(listing);
-  ::unlinkat(dir, name, AT_REMOVEDIR);
-}
-
-// Removes a damaged record from the driver folder (host path `driver_host`).
-void remove_record(const std::string &driver_host) {
-  const int dir = ::open(driver_host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat st {};
-  if (dir >= 0 && ::fstat(dir, &st) == 0) remove_entry(dir, to_utf8(kRecordName).c_str(), st.st_dev);
-  if (dir >= 0) ::close(dir);
 }
 
 // Whether a killed run may have left a temporary in `folder` (a host path):
@@ -352,6 +393,57 @@ bool left_by_a_killed_run(const std::string &folder) {
   }
   ::closedir(listing);
   return left;
+}
+
+// The link on the way from the state root to the folder `host` that leads
+// out of the root ("HOST is a link to TARGET"), empty when none does: an
+// install there, or a record's renames, would change files the root's user
+// never looked at. Only the part that exists is looked at; the rest is
+// made inside.
+std::string link_out_of_the_root(const std::string &host) {
+  char root[4096];
+  const DWORD length = PlatHostStateRoot(root, sizeof root);
+  char real[PATH_MAX];
+  if (length == 0 || length >= sizeof root || ::realpath(root, real) == nullptr) return {};
+  const std::string inside = std::string(real) + "/";
+  for (std::size_t slash = host.find('/', length + 1);; slash = host.find('/', slash + 1)) {
+    const std::string step = host.substr(0, slash);
+    struct stat st {};
+    if (::lstat(step.c_str(), &st) != 0) return {};
+    const bool out = S_ISLNK(st.st_mode) &&
+                     (::realpath(step.c_str(), real) == nullptr || !(std::string(real) + "/").starts_with(inside));
+    if (out) {
+      char target[PATH_MAX];
+      const ssize_t size = ::readlink(step.c_str(), target, sizeof target - 1);
+      return tool::escaped(step) + " is a link to " + tool::escaped(std::string(target, size > 0 ? size : 0));
+    }
+    if (slash == std::string::npos) return {};
+  }
+}
+
+// Why the driver folder `folder` (ending in '\') cannot be an install's: a
+// link on the way to it leads out of the state root or, unless
+// `link_only`, its user cannot list, enter and write it. One line naming
+// it and what to change; empty when it can be (or is not there yet).
+std::string refused_folder(const std::u16string &folder, bool link_only) {
+  const std::string host = folder.empty() ? std::string() : host_of(folder);
+  if (host.empty()) return {};
+  const std::string named = to_utf8(folder.substr(0, folder.size() - 1)) + ": the driver folder ";
+  if (const std::string link = link_out_of_the_root(host); !link.empty())
+    return named + "lies outside the state root: " + link +
+           "; remove the link and add a printer with melvspool add, which makes the folder anew";
+  struct stat st {};
+  if (link_only || ::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
+  const int error = errno;
+  if (::stat(host.c_str(), &st) != 0)
+    return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
+  if (st.st_uid != ::geteuid())
+    return named + tool::escaped(host) + " is another user's (uid " + std::to_string(st.st_uid) +
+           "): a state root is its user's own";
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return named + tool::escaped(host) + " has mode " + mode + " (" + std::strerror(error) +
+         "): its owner must be able to list, enter and write it (chmod u+rwx " + tool::escaped(host) + ")";
 }
 
 // Crash tests stop an install here (kInstallKillFault).
@@ -375,10 +467,13 @@ std::u16string driver_folder(bool make) {
   return path + u"\\";
 }
 
+std::string driver_folder_refused() { return refused_folder(driver_folder(false), false); }
+
 bool finish_interrupted_install(std::string &why) {
   const std::u16string folder = driver_folder(false);
   const std::string host = folder.empty() ? std::string() : host_of(folder);
   if (host.empty()) return true;
+  if (why = refused_folder(folder, true); !why.empty()) return false;
   // Where an add puts its files: the driver folder, and the system folder
   // for a companion.
   std::vector<std::string> folders{host};
@@ -390,6 +485,8 @@ bool finish_interrupted_install(std::string &why) {
   const bool record = !no_record(host + "/" + to_utf8(kRecordName));
   if (!record && std::none_of(folders.begin(), folders.end(), left_by_a_killed_run))
     return true;
+  // A job only reads the driver folder; what it finishes there it writes.
+  if (why = refused_folder(folder, false); !why.empty()) return false;
   const InstallMutex mutex;
   if (!mutex.held()) {
     why = "cannot wait for the driver's install: " + error_text(GetLastError());
@@ -425,8 +522,11 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
   if (const Finished earlier = finish_record(driver, why); earlier == Finished::failed) {
     return false;
   } else if (earlier == Finished::damaged) {
+    if (const int error = remove_record(driver_host); error != 0) {
+      why = "cannot remove " + tool::escaped(to_utf8(record)) + ": " + std::strerror(error);
+      return false;
+    }
     repaired = std::exchange(why, {});
-    remove_record(driver_host);
   }
   std::vector<std::u16string> folders{driver};
   for (const InstalledFile &file : files)
@@ -484,10 +584,10 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
     if (!rename_over(temporaries[i].path, files[i].path)) {
       why = error_text(GetLastError());
       if (step < renames.size()) {
-        why += " (the next job or add finishes the install)";
+        why += "; " + refusing_file(files[i].path);
         for (Temporary &t : temporaries) t.placed = true;
       } else {
-        DeleteFileW(record.c_str());  // every file it names is in place
+        remove_record(driver_host);  // every file it names is in place
       }
       return give_up(i);
     }
@@ -495,7 +595,7 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
     ::fchmod(temporaries[i].fd, kFileMode);
   }
   kill_point(static_cast<long>(files.size()) + 2);
-  DeleteFileW(record.c_str());
+  remove_record(driver_host);
   close_all();
   return true;
 }

@@ -19,6 +19,12 @@ struct InstalledFile {
 // is set; empty on failure (GetLastError).
 std::u16string driver_folder(bool make);
 
+// Why the driver folder cannot take the driver's files: a link on the way
+// to it leads out of the state root, or its user cannot list, enter and
+// write it. One line naming the folder and what to change; empty when it
+// can (or is not there yet).
+std::string driver_folder_refused();
+
 // Writes each file whole into a temporary beside its name (the tools'
 // temporaries: marked, and locked while the install runs) and, once every
 // one is whole, keeps a record of the renames of the driver folder's files
@@ -32,11 +38,13 @@ std::u16string driver_folder(bool make);
 // killed after it is finished by the next install or by
 // finish_interrupted_install, before anything else. Installs run one at a
 // time (a mutex of the machine). A damaged record (see
-// finish_interrupted_install) is removed unrenamed, `repaired` then saying
-// why it was damaged, and what killed installs left beside the names (only
-// their marked temporaries whose lock nobody holds) is removed first. false
-// with `failed` the index of the file it concerns and `why` the system's
-// words.
+// finish_interrupted_install) is removed unrenamed, whatever its mode,
+// `repaired` then saying why it was damaged, and what killed installs left
+// beside the names (only their marked temporaries whose lock nobody holds)
+// is removed first. A read-only old file is replaced all the same, unless it
+// has other names. false with `failed` the index of the file it concerns
+// and `why` the system's words (for a file that refused to be replaced once
+// the record was kept: its mode and how to repair it).
 bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
                    std::string &repaired);
 
@@ -48,9 +56,14 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
 // driver folder's files beside them: one that names anything else (another
 // folder, a link or ".." out of it, a device, one of the driver's files
 // onto another) or cannot be read as a record (too large, no regular file)
-// is damaged and renames nothing; the next install removes it. true when
-// there was nothing to finish or it is done; false with `why` (the record
-// stays for the next try, or for the next install when damaged).
+// is damaged and renames nothing; the next install removes it. A temporary
+// is taken only when it is a regular file of the user's with one name. A
+// driver folder reached through a link out of the state root is refused,
+// and one its user cannot use when there is something to finish there
+// (driver_folder_refused says why).
+// true when there was nothing to finish or it is done; false with `why`
+// (the record stays for the next try, or for the next install when
+// damaged).
 bool finish_interrupted_install(std::string &why);
 
 // For crash tests: the platform fault (PlatTestSetFault) whose value N

@@ -47,6 +47,13 @@ DWORD read_key(const std::string &path, Key &key) {
   return error;
 }
 
+// Why the key cannot be written, from the system's error: a full disk or
+// a read-only one as the platform says them (the tools give their words),
+// else ERROR_CANTWRITE.
+DWORD write_error(int error) {
+  return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : error == EROFS ? ERROR_WRITE_PROTECT : ERROR_CANTWRITE;
+}
+
 // Makes the key when there is none. Two processes may race: each writes a
 // private temporary file and links it in; the loser reads the winner's.
 DWORD make_key(const std::string &path) {
@@ -54,21 +61,27 @@ DWORD make_key(const std::string &path) {
   if (::mkdir(folder.c_str(), 0700) == 0)
     (void)::chmod(folder.c_str(), 0700);  // past the umask
   else if (errno != EEXIST)
-    return ERROR_CANTWRITE;
+    return write_error(errno);
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !private_to_owner(st)) return ERROR_ACCESS_DENIED;
   std::string temporary = folder + "/.jobcontrol.XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return ERROR_CANTWRITE;
+  if (fd < 0) return write_error(errno);
   Key key;
   randombytes_buf(key.bytes.data(), key.bytes.size());
-  const bool written = ::fchmod(fd, 0600) == 0 &&
-                       ::write(fd, key.bytes.data(), key.bytes.size()) == static_cast<ssize_t>(key.bytes.size()) &&
-                       ::fsync(fd) == 0;
+  int error = 0;
+  if (::fchmod(fd, 0600) != 0) {
+    error = errno;
+  } else if (const ssize_t put = ::write(fd, key.bytes.data(), key.bytes.size());
+             put != static_cast<ssize_t>(key.bytes.size())) {
+    error = put < 0 ? errno : ENOSPC;  // a short write is a full disk's
+  } else if (::fsync(fd) != 0) {
+    error = errno;
+  }
   ::close(fd);
-  const bool linked = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
+  if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
   ::unlink(temporary.c_str());
-  return linked ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return error == 0 ? ERROR_SUCCESS : write_error(error);
 }
 
 DWORD machine_key(bool create, Key &key) {

@@ -24,6 +24,7 @@
 #define PLAT_FAULT_FILE_WRITE_CRASH "file.write.crash"
 #define PLAT_FAULT_FILE_REPLACE_STOP "file.replace.stop"
 #define PLAT_FAULT_LOCK_OPEN_STOP "lock.open.stop"
+#define PLAT_FAULT_TEMPORARY_OPEN_STOP "file.temporary.stop"
 #define PLAT_FAULT_FILE_SETTLED_AT_ONCE "file.settled_at_once"
 #define PLAT_FAULT_SETTINGS_HELD "settings.held"
 #define PLAT_FAULT_FILE_SECURITY "file.security"

@@ -334,27 +334,14 @@ void remove_if_abandoned(const std::string &path) {
   ::close(fd);  // the unlink comes first, so a writer that waited finds its file gone
 }
 
-// A new temporary beside `host`, open for writing and locked for as long as
-// it stays open; -1 with errno.
-int create_temporary(const std::string &host, std::string &temporary) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = temporary_sibling(host);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerFileMode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
-    set_owner_file_mode(fd);
-    struct stat st {};
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    // A cleaner may have taken it for a dead writer's between the open and
-    // the lock; then it is gone and another name is tried.
-    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-    ::close(fd);
-  }
-  errno = EEXIST;
-  return -1;
+// Tests stop a process (SIGSTOP) between a new temporary's open and its
+// lock, where another's clean-up may take it for a dead writer's: named
+// fault "file.temporary.stop" N stops it at the N-th temporary it opens
+// once the fault is set.
+void stop_before_temporary_lock() {
+  static std::atomic<LONG> opened{0};
+  const LONG stop_at = fault(PLAT_FAULT_TEMPORARY_OPEN_STOP);
+  if (stop_at != 0 && ++opened == stop_at) ::kill(::getpid(), SIGSTOP);
 }
 
 }  // namespace
@@ -365,6 +352,28 @@ std::string temporary_sibling(const std::string &host) {
   std::snprintf(name, sizeof name, "/~|%d-%016llx.tmp", static_cast<int>(::getpid()),
                 static_cast<unsigned long long>(random_bits()));
   return host.substr(0, slash) + name;
+}
+
+int create_temporary(const std::string &host, std::string &temporary) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary = temporary_sibling(host);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerFileMode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    set_owner_file_mode(fd);
+    stop_before_temporary_lock();
+    struct stat st {};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A cleaner may have taken it for a dead writer's between the open and
+    // the lock; then it is gone and another name is tried.
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void remove_abandoned_temporaries(const std::string &folder) {

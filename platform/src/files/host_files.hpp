@@ -132,6 +132,11 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
 // platform API never shows it.
 std::string temporary_sibling(const std::string &host);
 
+// A new temporary beside `host` (temporary_sibling), open for writing and
+// locked for as long as it stays open: a clean-up never takes it for a dead
+// writer's once this returns. -1 with errno.
+int create_temporary(const std::string &host, std::string &temporary);
+
 // Removes the temporaries of writers that no longer exist from a folder:
 // a live writer holds a lock (flock) on its temporary until it is renamed,
 // so one that can be locked is a leftover. Runs under the folder's lock.

@@ -245,7 +245,7 @@ bool driver_installed(std::u16string_view name) {
   HivePtr hive;
   bool exists = false;
   DWORD ignored = 0;
-  return !name.empty() && plat::store::load_hive(plat::spool::driver_file(name), hive, exists, ignored) && exists;
+  return !name.empty() && plat::spool::load_driver(name, hive, exists, ignored) && exists;
 }
 
 // The printer-data values the spooler publishes for a printer.
@@ -284,7 +284,7 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const
     HivePtr hive;
     bool exists = false;
     if (!plat::spool::load_printer(handle.host, hive, exists, error)) return fail(error);
-    if (!exists) return fail(plat::spool::missing_printer_error(handle.host, ERROR_INVALID_PRINTER_NAME));
+    if (!exists) return fail(plat::spool::missing_record_error(handle.host, ERROR_INVALID_PRINTER_NAME));
     bool present = false;
     const Key &root = *hive->find(u"");
     if (plat::store::fold_key(plat::spool::text_of(root, plat::spool::kPrinterName, present)) !=
@@ -386,9 +386,13 @@ PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWO
   const std::u16string name = plat::spool::text_of(*printer->find(u""), plat::spool::kDriverNameField, present);
   HivePtr driver;
   bool exists = false;
-  if (!is_environment(pEnvironment) || !present ||
-      !plat::store::load_hive(plat::spool::driver_file(name), driver, exists, error) || !exists)
-    return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (!is_environment(pEnvironment) || !present) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  // A damaged record is set aside and said so: the driver is installed
+  // again to repair it, not missing.
+  if (!plat::spool::load_driver(name, driver, exists, error))
+    return fail(error == ERROR_BADDB || error == ERROR_CANTREAD ? error : ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (!exists)
+    return fail(plat::spool::missing_record_error(plat::spool::driver_file(name), ERROR_UNKNOWN_PRINTER_DRIVER));
   const Key &root = *driver->find(u"");
   bool fitted = false;
   const size_t needed = plat::spool::pack_records(
@@ -549,7 +553,11 @@ PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriver
                       std::string(reinterpret_cast<const char *>(dependents.data()), dependents.size() * 2)});
   }
   values.push_back({std::u16string(plat::spool::kVersion), REG_DWORD, plat::spool::dword_bytes(info.cVersion)});
+  // A damaged record of the name is set aside first, as a printer's is.
   DWORD error = 0;
+  HivePtr old;
+  bool had = false;
+  if (!plat::spool::load_driver(name, old, had, error) && error == ERROR_CANTREAD) return fail(error);
   const bool added = plat::store::modify_hive(
       plat::spool::driver_file(name), PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &) {
         hive = Hive();

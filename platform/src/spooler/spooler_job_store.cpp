@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,17 +160,35 @@ bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error) {
 }
 
 bool next_job_id(DWORD &id, DWORD &error) {
-  return store::modify_hive(
-      store::store_folder("spooler") + "/jobs.ids", nullptr,
-      [&](Hive &hive, bool, HiveChange &change, DWORD &) {
-        Key &root = *hive.find(u"");
-        id = std::max<DWORD>(number_of(root, kNextJobId), 1);
-        FILETIME now{};
-        Hive::set_value(root, kNextJobId, REG_DWORD, dword_bytes(id + 1 == 0 ? 1 : id + 1), now);
-        change = HiveChange::Write;
-        return true;
-      },
-      error);
+  const std::string host = store::store_folder("spooler") + "/jobs.ids";
+  const auto take = [&] {
+    return store::modify_hive(
+        host, nullptr,
+        [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+          Key &root = *hive.find(u"");
+          id = std::max<DWORD>(number_of(root, kNextJobId), 1);
+          FILETIME now{};
+          Hive::set_value(root, kNextJobId, REG_DWORD, dword_bytes(id + 1 == 0 ? 1 : id + 1), now);
+          change = HiveChange::Write;
+          return true;
+        },
+        error);
+  };
+  if (take()) return true;
+  // Numbers damaged outside the spooler start again once set aside.
+  if (!store::is_damaged(error)) return false;
+  if (!set_aside_record(host, "job numbers", false)) {
+    error = ERROR_CANTREAD;
+    return false;
+  }
+  return take();
+}
+
+bool job_number_taken(const std::string &port, DWORD id) {
+  struct stat st {};
+  for (const std::string &file : {job_record_file(port, id), job_data_file(port, id), job_spool_file(port, id)})
+    if (::lstat(file.c_str(), &st) == 0) return true;
+  return false;
 }
 
 bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error) {
@@ -299,17 +318,13 @@ void remove_taken_jobs(const std::string &port) {
 
 
 int create_locked_job_file(const std::string &file, DWORD &error) {
-  const std::string temporary = temporary_sibling(file);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                        kOwnerFileMode);
+  std::string temporary;
+  const int fd = create_temporary(file, temporary);
   if (fd < 0) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return -1;
   }
-  set_owner_file_mode(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
-    return fd;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return fd;
   error = errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : error_from_errno(errno, ERROR_PATH_NOT_FOUND);
   ::unlink(temporary.c_str());
   ::close(fd);

@@ -52,8 +52,13 @@ std::string job_collector_file(const std::string &port, DWORD id);
 // lose only the counts, never the record.
 bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error);
 
-// The next job id of the spooler (from 1, shared by every process).
+// The next job id of the spooler (from 1, shared by every process). Its
+// store damaged outside the spooler is set aside and named, and the ids
+// start again from 1.
 bool next_job_id(DWORD &id, DWORD &error);
+// Whether a job of the port folder holds id `id` (its record, data or
+// spooled data is there): a count that started again passes over it.
+bool job_number_taken(const std::string &port, DWORD id);
 
 bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error);
 // A record of a job of `printer_id`, with its progress while it is open;

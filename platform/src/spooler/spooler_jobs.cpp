@@ -240,7 +240,9 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   plat::make_host_folders(port);
   plat::spool::end_dead_jobs(port);
   plat::spool::remove_taken_jobs(port);
-  if (!plat::spool::next_job_id(job.record.id, error)) return false;
+  do {
+    if (!plat::spool::next_job_id(job.record.id, error)) return false;
+  } while (plat::spool::job_number_taken(port, job.record.id));
   job.record_file = plat::spool::job_record_file(port, job.record.id);
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
   job.data_file = plat::spool::job_data_file(port, job.record.id);

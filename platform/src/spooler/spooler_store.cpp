@@ -36,25 +36,47 @@ void destroy_handle(void *object) {
 
 bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' && c != u'\\'; }
 
-// Sets a damaged printer record aside and names it, by the printer's name
-// where its lines still give one. False when it stays in the name's place.
-bool set_aside_printer(const std::string &host) {
+// Whether a hive that reads holds a record of the spooler: one that names
+// itself (printers and drivers keep their name in "Name"). An empty file,
+// which the layer never writes, holds none.
+bool names_itself(const store::Hive &hive) {
+  bool present = false;
+  text_of(*hive.find(u""), kPrinterName, present);
+  return present;
+}
+
+// A record's hive from its file, as load_printer tells.
+bool load_record(const std::string &host, const char *kind, store::HivePtr &hive, bool &exists, DWORD &error) {
+  if (store::load_hive(host, hive, exists, error)) {
+    if (!exists || names_itself(*hive)) return true;
+    error = ERROR_BADDB;
+  }
+  if (!store::is_damaged(error)) return false;
+  exists = false;
+  error = set_aside_record(host, kind) ? ERROR_BADDB : ERROR_CANTREAD;
+  return false;
+}
+
+}  // namespace
+
+bool set_aside_record(const std::string &host, std::string_view kind, bool named) {
   store::SetAside aside;
   // Gone meanwhile: another process set it aside.
-  if (!store::set_aside_damaged(host, aside)) return ::access(host.c_str(), F_OK) != 0;
-  const store::Hive salvaged = store::Hive::salvage(aside.bytes);
-  bool present = false;
-  std::u16string name = text_of(*salvaged.find(u""), kPrinterName, present);
-  // A damaged name may hold anything: nothing of it drives the terminal.
-  std::replace_if(name.begin(), name.end(), [](char16_t c) { return !plain_name_unit(c) && c != u','; }, u'?');
-  const std::string which = present && !name.empty() ? "printer \"" + utf16_to_utf8(name) + "\"" : "the printer in " + host;
+  if (!store::set_aside_damaged(host, aside, named ? names_itself : nullptr)) return ::access(host.c_str(), F_OK) != 0;
+  std::string which(kind);
+  if (named) {
+    const store::Hive salvaged = store::Hive::salvage(aside.bytes);
+    bool present = false;
+    std::u16string name = text_of(*salvaged.find(u""), kPrinterName, present);
+    // A damaged name may hold anything: nothing of it drives the terminal.
+    std::replace_if(name.begin(), name.end(), [](char16_t c) { return !plain_name_unit(c) && c != u','; }, u'?');
+    which = present && !name.empty() ? which + " \"" + utf16_to_utf8(name) + "\"" : "the " + which + " in " + host;
+  }
   const std::string where = aside.bad_line > 0 ? " (line " + std::to_string(aside.bad_line) + ")" : "";
   std::fprintf(stderr, "melvplat: the spooler's record of %s is damaged%s; set aside as %s\n", which.c_str(),
                where.c_str(), aside.file.c_str());
   return true;
 }
-
-}  // namespace
 
 bool is_administrator() { return acting_as_administrator.load() || thread_identity().administrator; }
 
@@ -142,7 +164,7 @@ bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWO
   if (!load_printer(handle.host, hive, exists, error)) return false;
   bool present = false;
   if (!exists) {
-    error = missing_printer_error(handle.host, ERROR_PRINTER_DELETED);
+    error = missing_record_error(handle.host, ERROR_PRINTER_DELETED);
     return false;
   }
   if (text_of(*hive->find(u""), kId, present) != handle.id) {
@@ -174,21 +196,21 @@ std::u16string port_folder(const store::Key &printer_root) {
 }
 
 bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error) {
-  if (store::load_hive(host, hive, exists, error)) return true;
-  if (!store::is_damaged(error)) return false;
-  exists = false;
-  error = set_aside_printer(host) ? ERROR_BADDB : ERROR_CANTREAD;
-  return false;
+  return load_record(host, "printer", hive, exists, error);
 }
 
-DWORD missing_printer_error(const std::string &host, DWORD otherwise) {
+bool load_driver(std::u16string_view name, store::HivePtr &hive, bool &exists, DWORD &error) {
+  return load_record(driver_file(name), "driver", hive, exists, error);
+}
+
+DWORD missing_record_error(const std::string &host, DWORD otherwise) {
   return ::access(store::damaged_name(host).c_str(), F_OK) == 0 ? static_cast<DWORD>(ERROR_BADDB) : otherwise;
 }
 
 bool is_handles_printer(const store::Hive &hive, bool exists, const PrinterHandle &handle, DWORD &error) {
   bool present = false;
   if (exists && text_of(*hive.find(u""), kId, present) == handle.id) return true;
-  error = exists ? ERROR_PRINTER_DELETED : missing_printer_error(handle.host, ERROR_PRINTER_DELETED);
+  error = exists ? ERROR_PRINTER_DELETED : missing_record_error(handle.host, ERROR_PRINTER_DELETED);
   return false;
 }
 

@@ -152,19 +152,31 @@ DWORD set_printer_devmode(const PrinterHandle &handle, const DEVMODEW *devmode);
 // printer's damage never hides the others.
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
 
+// Sets a damaged record of the spooler aside beside the others, never
+// deleting it, and names it once on the error stream ("melvplat: the
+// spooler's record of printer "X" is damaged (line 3); set aside as
+// FILE"): with `named`, by the name its lines still give (or its file),
+// where a hive that reads but names nothing is damaged too; else by `kind`
+// alone ("job numbers"). False when it stays in the name's place.
+bool set_aside_record(const std::string &host, std::string_view kind, bool named = true);
+
 // A printer's hive from its file, as load_hive reads it. A record that does
 // not read (cut, changed outside the layer, or no record at all: its check
-// fails) is set aside beside the others, never deleted, and named once on
-// the error stream ("melvplat: the spooler's record of printer "X" is
-// damaged ...; set aside as FILE"); then false with ERROR_BADDB. One that
-// cannot be set aside (a folder that cannot be moved, every name for it
-// taken) stays in the name's place: false with ERROR_CANTREAD.
+// fails, or it names no printer, as an empty file) is set aside beside the
+// others, never deleted, and named once on the error stream ("melvplat:
+// the spooler's record of printer "X" is damaged ...; set aside as FILE");
+// then false with ERROR_BADDB. One that cannot be set aside (a folder that
+// cannot be moved, every name for it taken) stays in the name's place:
+// false with ERROR_CANTREAD.
 bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error);
+// A driver's hive by its name, its record checked and set aside as a
+// printer's ("... of driver "X" ...").
+bool load_driver(std::u16string_view name, store::HivePtr &hive, bool &exists, DWORD &error);
 
-// What a printer's file that is not there means: ERROR_BADDB when a damaged
-// record of that name was set aside, else `otherwise` (no such printer, or
-// it was deleted).
-DWORD missing_printer_error(const std::string &host, DWORD otherwise);
+// What a record's file that is not there means: ERROR_BADDB when a damaged
+// record of that name was set aside, else `otherwise` (no such printer or
+// driver, or it was deleted).
+DWORD missing_record_error(const std::string &host, DWORD otherwise);
 
 // Whether a hive read for an edit (`exists` as modify_hive says) is still the
 // printer a handle was opened on; else false with ERROR_PRINTER_DELETED, or

@@ -99,7 +99,12 @@ bool modify_hive(const std::string &host, const char *crash_fault, const HiveEdi
     return false;
   }
   Hive hive;
-  bool exists = ::access(host.c_str(), F_OK) == 0;
+  struct stat st {};
+  bool exists = ::stat(host.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = ERROR_BADDB;  // no store, as load_hive says of it
+    return false;
+  }
   if (exists) {
     const auto read = std::static_pointer_cast<const Hive>(
         read_parsed(host, parse_hive, 0, ERROR_FILE_NOT_FOUND, error));
@@ -136,7 +141,7 @@ bool is_damaged(DWORD error) {
 
 std::string damaged_name(const std::string &host) { return host + ".damaged"; }
 
-bool set_aside_damaged(const std::string &host, SetAside &out) {
+bool set_aside_damaged(const std::string &host, SetAside &out, bool (*whole)(const Hive &)) {
   HostLock lock(lock_key(host));
   if (!lock.held()) return false;
   DWORD error = 0;
@@ -146,8 +151,8 @@ bool set_aside_damaged(const std::string &host, SetAside &out) {
   } else if (const int fd = open_for_reading(host, ERROR_FILE_NOT_FOUND, error); fd >= 0) {
     const bool read = read_whole(fd, out.bytes);
     ::close(fd);
-    Hive ignored;
-    if (read && Hive::parse(out.bytes, ignored, out.bad_line)) return false;
+    Hive read_back;
+    if (read && Hive::parse(out.bytes, read_back, out.bad_line) && (whole == nullptr || whole(read_back))) return false;
   } else if (!is_damaged(error)) {
     return false;  // gone, or out of reach: nothing to set aside
   }

@@ -57,7 +57,8 @@ struct SetAside {
 // Sets a damaged store file (or a folder in its place) aside under its
 // lock, never deleting it: renamed to damaged_name(host), or with ".2",
 // ".3" ... added when that is taken. False when it reads after all (a
-// writer replaced it meanwhile) or cannot be moved.
-bool set_aside_damaged(const std::string &host, SetAside &out);
+// writer replaced it meanwhile: it parses, and `whole`, when given, takes
+// what it holds for a record) or cannot be moved.
+bool set_aside_damaged(const std::string &host, SetAside &out, bool (*whole)(const Hive &) = nullptr);
 
 }  // namespace plat::store

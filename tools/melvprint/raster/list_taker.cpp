@@ -358,11 +358,6 @@ void ListTaker::keep(Call field, GfxState *state, bool quiet) {
       more = keep_numbers({m[0], m[1], m[2], m[3], m[4], m[5]});
       break;
     }
-    case Call::text_pos:
-    case Call::save_text_pos:
-    case Call::restore_text_pos:
-      more = keep_numbers({state->getLineX(), state->getLineY(), state->getCurX(), state->getCurY()});
-      break;
     default: break;
   }
   step(field, quiet, more);
@@ -436,11 +431,6 @@ void ListTaker::updateCTM(GfxState *state, double m11, double m12, double m21, d
     step(Call::set_ctm, false, keep_numbers({m[0], m[1], m[2], m[3], m[4], m[5], m11, m12, m21, m22, m31, m32}));
   }
   std::memcpy(l.ctm, m, sizeof l.ctm);
-}
-
-void ListTaker::updateTextShift(GfxState *state, double shift) {
-  if (!taking()) return;
-  step(Call::text_shift, false, keep_numbers({shift, state->getCurX(), state->getCurY()}));
 }
 
 void ListTaker::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,

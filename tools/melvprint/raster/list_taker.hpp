@@ -3,8 +3,10 @@
 // drawn through the same calls, and keeps each call with what it changed.
 // Every call the strips' device acts on is kept here or gives the list up;
 // the calls this device leaves to the library's own doing nothing (text
-// as strings, marked content) are ones the strips' device does nothing
-// for either (a test holds the two devices to that).
+// as strings, its position, spacing and render mode, marked content) are
+// ones the strips' device does nothing for either (a test holds the two
+// devices to that); what they change of the state is kept with the next
+// mark made under it.
 #pragma once
 
 #include <poppler/OutputDev.h>
@@ -52,8 +54,6 @@ class ListTaker : public OutputDev {
   void updateMiterLimit(GfxState *state) override { update(PageList::Call::miter, state); }
   void updateLineWidth(GfxState *state) override { update(PageList::Call::width, state); }
   void updateStrokeAdjust(GfxState *state) override { update(PageList::Call::adjust, state); }
-  void updateAlphaIsShape(GfxState *state) override { update(PageList::Call::alpha_is_shape, state); }
-  void updateTextKnockout(GfxState *state) override { update(PageList::Call::knockout, state); }
   void updateFillColorSpace(GfxState *state) override { update(PageList::Call::fill_space, state); }
   void updateStrokeColorSpace(GfxState *state) override { update(PageList::Call::stroke_space, state); }
   void updateFillColor(GfxState *state) override { update(PageList::Call::fill_colour, state); }
@@ -74,22 +74,12 @@ class ListTaker : public OutputDev {
   void eoClip(GfxState *state) override { paint(PageList::Call::eo_clip, state); }
   void clipToStrokePath(GfxState *state) override { paint(PageList::Call::clip_to_stroke, state); }
 
-  // Text: the font made again and each glyph shown; the changes of text
-  // state the device does not draw from are kept all the same, as they
-  // change the state the next glyph is shown under. None is left out when
+  // Text: the font made again and each glyph shown. None is left out when
   // unchanged: the renderer names the font again where its size on the
-  // device may have changed.
+  // device may have changed. The text's other changes (its matrix,
+  // spacing, render mode, position) the strips' device is not told of; a
+  // glyph is kept under the values the renderer shows it under.
   void updateFont(GfxState *state) override { mark(PageList::Call::font, state); }
-  void updateTextMat(GfxState *state) override { mark(PageList::Call::text_matrix, state); }
-  void updateCharSpace(GfxState *state) override { mark(PageList::Call::char_space, state); }
-  void updateRender(GfxState *state) override { mark(PageList::Call::render, state); }
-  void updateRise(GfxState *state) override { mark(PageList::Call::rise, state); }
-  void updateWordSpace(GfxState *state) override { mark(PageList::Call::word_space, state); }
-  void updateHorizScaling(GfxState *state) override { mark(PageList::Call::horiz_scaling, state); }
-  void updateTextPos(GfxState *state) override { mark(PageList::Call::text_pos, state); }
-  void updateTextShift(GfxState *state, double shift) override;
-  void saveTextPos(GfxState *state) override { mark(PageList::Call::save_text_pos, state); }
-  void restoreTextPos(GfxState *state) override { mark(PageList::Call::restore_text_pos, state); }
   void beginTextObject(GfxState *state) override { mark(PageList::Call::begin_text, state); }
   void endTextObject(GfxState *state) override { mark(PageList::Call::end_text, state); }
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,

@@ -89,9 +89,9 @@ class PageList::Playback {
   // they are then told (a colour after its space).
   static constexpr Call kPutOff[] = {
       Call::dash,           Call::flatness,       Call::join,           Call::cap,          Call::miter,
-      Call::width,          Call::adjust,         Call::alpha_is_shape, Call::knockout,     Call::fill_space,
-      Call::fill_colour,    Call::stroke_space,   Call::stroke_colour,  Call::blend,        Call::fill_opacity,
-      Call::stroke_opacity, Call::fill_overprint, Call::stroke_overprint, Call::overprint_mode, Call::transfer};
+      Call::width,          Call::adjust,         Call::fill_space,     Call::fill_colour,  Call::stroke_space,
+      Call::stroke_colour,  Call::blend,          Call::fill_opacity,   Call::stroke_opacity, Call::fill_overprint,
+      Call::stroke_overprint, Call::overprint_mode, Call::transfer};
   static constexpr uint64_t PutOff() {
     uint64_t bits = 0;
     for (const Call call : kPutOff) bits |= uint64_t{1} << unsigned(call);
@@ -105,10 +105,6 @@ class PageList::Playback {
     for (int i = 0; i < comps; ++i) colour.c[i] = list_.colours_[at + 1 + uint32_t(i)];
     if (fill) state_->setFillColor(&colour);
     else state_->setStrokeColor(&colour);
-  }
-  void set_text_pos(double lineX, double lineY, double curX, double curY) {
-    state_->textSetPos(lineX, lineY);
-    state_->shift(curX - state_->getCurX(), curY - state_->getCurY());
   }
   // Sets in the state what a step of a change of state changed; false for
   // a step of any other call.
@@ -192,14 +188,6 @@ bool PageList::Playback::set(const Step &s) {
     case Call::rise: state->setRise(number(s.more)); return true;
     case Call::word_space: state->setWordSpace(number(s.more)); return true;
     case Call::horiz_scaling: state->setHorizScaling(ScalingPercent(number(s.more))); return true;
-    case Call::text_pos:
-    case Call::save_text_pos:
-    case Call::restore_text_pos:
-      set_text_pos(number(s.more), number(s.more, 1), number(s.more, 2), number(s.more, 3));
-      return true;
-    case Call::text_shift:
-      set_text_pos(state->getLineX(), state->getLineY(), number(s.more, 1), number(s.more, 2));
-      return true;
     default: return false;
   }
 }
@@ -222,8 +210,6 @@ void PageList::Playback::tell(const Step &s) {
     case Call::miter: device_.updateMiterLimit(state); break;
     case Call::width: device_.updateLineWidth(state); break;
     case Call::adjust: device_.updateStrokeAdjust(state); break;
-    case Call::alpha_is_shape: device_.updateAlphaIsShape(state); break;
-    case Call::knockout: device_.updateTextKnockout(state); break;
     case Call::fill_space: device_.updateFillColorSpace(state); break;
     case Call::stroke_space: device_.updateStrokeColorSpace(state); break;
     case Call::fill_colour: device_.updateFillColor(state); break;
@@ -236,16 +222,6 @@ void PageList::Playback::tell(const Step &s) {
     case Call::overprint_mode: device_.updateOverprintMode(state); break;
     case Call::transfer: device_.updateTransfer(state); break;
     case Call::font: device_.updateFont(state); break;
-    case Call::text_matrix: device_.updateTextMat(state); break;
-    case Call::char_space: device_.updateCharSpace(state); break;
-    case Call::render: device_.updateRender(state); break;
-    case Call::rise: device_.updateRise(state); break;
-    case Call::word_space: device_.updateWordSpace(state); break;
-    case Call::horiz_scaling: device_.updateHorizScaling(state); break;
-    case Call::text_pos: device_.updateTextPos(state); break;
-    case Call::text_shift: device_.updateTextShift(state, number(s.more)); break;
-    case Call::save_text_pos: device_.saveTextPos(state); break;
-    case Call::restore_text_pos: device_.restoreTextPos(state); break;
     default: break;
   }
 }

@@ -111,7 +111,7 @@ class PageList {
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, intent, stroke, fill, eo_fill, clip, eo_clip,
     clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
-    text_pos, text_shift, save_text_pos, restore_text_pos, begin_text, end_text, glyph
+    begin_text, end_text, glyph
   };
   struct Step {
     Call call;

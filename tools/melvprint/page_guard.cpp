@@ -28,13 +28,6 @@ double ClockNow(clockid_t clock) {
 
 double ThreadSeconds() { return ClockNow(CLOCK_THREAD_CPUTIME_ID); }
 
-// 1,234,567
-std::string WithCommas(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
-
 std::string Shown(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
@@ -92,6 +85,12 @@ void ForgetDrawing(Watch &w) {
 }
 
 }  // namespace
+
+std::string WithCommas(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
 
 void SetPageLimits(const PageLimits &limits) { watch().limits = limits; }
 

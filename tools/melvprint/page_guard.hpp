@@ -35,6 +35,9 @@ struct PageLimits {
   uint64_t stateBytes = uint64_t{128} << 20;
 };
 
+// A number as the messages show it: 1,234,567.
+std::string WithCommas(uint64_t n);
+
 // The limits of the pages drawn from now on.
 void SetPageLimits(const PageLimits &limits);
 PageLimits PageLimitsInForce();

@@ -311,7 +311,7 @@ bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RE
   const LONG w = band.right - band.left, h = band.bottom - band.top;
   OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
   if (mask.get() == nullptr || colours.get() == nullptr) {
-    note("images that could not be made (no memory)");
+    if (!ran_out()) note("images that could not be made");
     return false;
   }
   if (!sample_band(s, m, band, mask, &colours)) return true;
@@ -344,7 +344,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
       return true;
     });
     if (!made) {
-      note("images that could not be made (no memory)");
+      if (!ran_out()) note("images that could not be made");
       runs.clear();
     }
   }
@@ -424,7 +424,7 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   const int columns = order.turned ? height : width, rows = order.turned ? width : height;
   OwnedBitmap source(columns, rows, BMF_24BPP);
   if (source.get() == nullptr) {
-    note("images that could not be made (no memory)");
+    if (!ran_out()) note("images that could not be made");
     return;
   }
   for (int y = 0; y < rows; ++y) {

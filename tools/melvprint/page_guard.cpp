@@ -38,6 +38,7 @@ struct Watch {
   // What another thread reads.
   std::atomic<int> page{0};
   std::atomic<double> started{0};
+  std::atomic<PageDrawing> drawing{PageDrawing::page};
   std::atomic<bool> stopped{false};
   // The drawing thread's own.
   int scopes = 0;
@@ -96,7 +97,7 @@ void SetPageLimits(const PageLimits &limits) { watch().limits = limits; }
 
 PageLimits PageLimitsInForce() { return watch().limits; }
 
-PageScope::PageScope(int number) {
+PageScope::PageScope(int number, PageDrawing drawing) {
   Watch &w = watch();
   began_ = w.scopes == 0 || w.page.load(std::memory_order_relaxed) != number;
   if (!began_) {
@@ -108,6 +109,7 @@ PageScope::PageScope(int number) {
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
   w.started.store(ThreadSeconds(), std::memory_order_relaxed);
+  w.drawing.store(drawing, std::memory_order_relaxed);
   w.page.store(number, std::memory_order_release);
 }
 
@@ -215,6 +217,7 @@ PageClock PageClockNow() {
   PageClock clock;
   clock.page = w.page.load(std::memory_order_acquire);
   clock.started = w.started.load(std::memory_order_relaxed);
+  clock.drawing = w.drawing.load(std::memory_order_relaxed);
   return clock;
 }
 

@@ -109,6 +109,10 @@ BOOL APIENTRY DrvResetPDEV_(DHPDEV, DHPDEV) {
 
 HSURF APIENTRY DrvEnableSurface_(DHPDEV dhpdev) {
   log("EnableSurface");
+  if (g_setup.no_surface) {
+    if (g_setup.surface_error != 0) SetLastError(g_setup.surface_error);
+    return nullptr;
+  }
   auto *pdev = reinterpret_cast<Pdev *>(dhpdev);
   g_log.stride = stride_of(g_setup.format, g_setup.page_width);
   const size_t bytes = static_cast<size_t>(g_log.stride) * static_cast<size_t>(g_setup.page_height);

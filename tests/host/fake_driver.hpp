@@ -28,6 +28,8 @@ struct FakeSetup {
   // sends this escape through the context with ExtEscape, when set.
   int (*ext_escape)(HDC, int, int, LPCSTR, int, LPSTR) = nullptr;
   bool text_hook = true;       // the surface hooks DrvTextOut (which draws with EngTextOut)
+  bool no_surface = false;     // DrvEnableSurface makes none, its last error surface_error (0: unset)
+  DWORD surface_error = 0;
 };
 
 // What the fake's DrvTextOut got, a call each.

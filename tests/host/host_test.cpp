@@ -184,6 +184,21 @@ TEST_F(HostTest, TheBandLoopStopsWhenTheDriverAnswersTheEnd) {
   EXPECT_EQ(std::count(log().calls.begin(), log().calls.end(), "NextBand"), 100 / 10 + 2);
 }
 
+TEST_F(HostTest, ADriverWithoutASurfaceFailsTheLoadWithItsOwnReason) {
+  const struct {
+    DWORD said;  // the driver's last error (0: none)
+    DWORD error;
+  } cases[] = {{ERROR_NOT_ENOUGH_MEMORY, ERROR_NOT_ENOUGH_MEMORY}, {0, ERROR_BAD_DRIVER}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.said);
+    FakeSetup setup;
+    setup.no_surface = true;
+    setup.surface_error = c.said;
+    EXPECT_EQ(open(setup), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
 TEST_F(HostTest, ADriverRefusingToEnableFailsTheLoad) {
   FakeSetup setup;
   setup.enable_answer = FALSE;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
@@ -97,6 +98,55 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
     EXPECT_EQ(Hidden(root()), 0) << "a temporary beside the output";
     EXPECT_EQ(ReadBytes(small), input) << "the input is left as it was";
     EXPECT_TRUE(PortJobFiles().empty()) << "an aborted job leaves no job file";
+  }
+}
+
+// Memory the platform's layer cannot give (to the driver, the engine, the
+// host or the spooler) ends the job with exit 3 and one line naming the
+// page or the step it ran out in, never as a failure of the driver's. The
+// layer's allocations fail from the last the job makes, then from ever
+// earlier ones (2, 4, 8... before its end), back to those of the printer's
+// settings, which come before the driver is opened.
+TEST(MelvprintFailures, MemoryTheLayerCannotGiveEndsTheJobWithExit3) {
+  MakeStateRoot();
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f 2 w 100 300 m 300 300 l S"));
+  for (const bool vector : {false, true}) {
+    print::PrintRequest request;
+    request.input = (root() / "page.pdf").string();
+    request.root = root().string();
+    request.vector = vector;
+    // The job, its allocations failing from the `failing`-th after its
+    // printer is set up (0: none); its exit code, and how many it made.
+    LONG made = 0;
+    std::ostringstream err;
+    const auto job = [&](LONG failing) {
+      err.str("");
+      LONG before = 0;
+      std::vector<print::PageTimes> times;
+      const int code = print::PrintPagesOnly(
+          request, err,
+          [&] {
+            before = PlatTestAllocationCount();
+            PlatTestFailAllocation(failing, TRUE);
+          },
+          times);
+      PlatTestFailAllocation(0, FALSE);
+      made = PlatTestAllocationCount() - before;
+      return code;
+    };
+    ASSERT_EQ(job(0), 0) << err.str();
+    const LONG all = made;
+    for (LONG back = 1; back < all; back *= 2) {
+      SCOPED_TRACE(std::string(vector ? "vector" : "raster") + ", the allocations failing from the " +
+                   std::to_string(back) + "th before the last");
+      const int code = job(all - back);
+      const std::vector<std::string> messages = ToolMessages(err.str());
+      if (messages.size() == 1 && messages[0] == "melvprint: the driver cannot open the printer's settings") break;
+      if (code == 0) continue;
+      EXPECT_EQ(code, 3) << err.str();
+      ASSERT_EQ(messages.size(), 1u) << err.str();
+      EXPECT_TRUE(messages[0].ends_with(": memory ran out")) << messages[0];
+    }
   }
 }
 

@@ -2,9 +2,9 @@
 // raster and in vector mode: each ends with exit 0 and its page printed
 // whole (the square drawn, the rest as the library draws it), or with exit 1
 // and one message naming the page, never by a signal; one that ends so does
-// within a page's processor-time limit, a second for most. A page the library
-// cannot read whole is never printed as success, and nothing of a failed job
-// is written.
+// within a page's processor-time limit, a second for most, and says nothing
+// else. A page the library cannot read whole is never printed as success,
+// and nothing of a failed job is written.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,19 @@ class Picture {
   cairo_surface_t *surface_;
 };
 
+// The lines of an error stream that are neither the tool's messages nor
+// its progress ("page 1/1: drawing, 2 s of processor time so far").
+std::vector<std::string> ForeignLines(const std::string &err) {
+  std::vector<std::string> foreign;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    const size_t slash = line.find('/'), colon = line.find(": ");
+    const bool progress = line.starts_with("page ") && slash != std::string::npos && slash < colon;
+    if (!line.starts_with("melvprint: ") && !progress) foreign.push_back(line);
+  }
+  return foreign;
+}
+
 TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
   MakeStateRoot();
   const struct {
@@ -76,6 +90,22 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"patterns 3 deep", hostile::DeepChain(3, true), 0, ""},
       {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 1,
        "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 200000 rows", "5"},
+      // Rows wider than the library reads, or would take a gigabyte each.
+      {"an image of 1,000,000,000 x 10 colour pixels",
+       hostile::DeclaredImage("/ColorSpace /DeviceRGB /BitsPerComponent 8", 1000000000, 10), 1,
+       "melvprint: page 1: an image of 1,000,000,000 x 10 pixels is too wide to draw (more than 16,777,216 samples "
+       "a row)"},
+      {"an image of 2,147,483,647 x 1 grey pixels",
+       hostile::DeclaredImage("/ColorSpace /DeviceGray /BitsPerComponent 8", 2147483647, 1), 1,
+       "melvprint: page 1: an image of 2,147,483,647 x 1 pixels is too wide to draw"},
+      {"a stencil mask of 2,147,483,647 x 1 pixels", hostile::DeclaredImage("/ImageMask true", 2147483647, 1), 1,
+       "melvprint: page 1: an image of 2,147,483,647 x 1 pixels is too wide to draw"},
+      {"an image of 1,000,000,000 x 1,000,000,000 grey pixels",
+       hostile::DeclaredImage("/ColorSpace /DeviceGray /BitsPerComponent 8", 1000000000, 1000000000), 1,
+       "melvprint: page 1: an image of 1,000,000,000 x 1,000,000,000 pixels is too wide to draw"},
+      {"a stencil mask of 1,000,000,000 x 10 pixels without data",
+       hostile::DeclaredImage("/ImageMask true", 1000000000, 10, 0), 1,
+       "melvprint: page 1: an image of 1,000,000,000 x 10 pixels is too wide to draw"},
       {"a JPEG", hostile::JpegPage(), 0, ""},
       {"a JPEG cut short", hostile::JpegPage(300), 1,
        "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 24 rows", "5"},
@@ -117,6 +147,7 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
         EXPECT_EQ(messages.size(), 1u) << run.err;
         if (!messages.empty()) {
           EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+          EXPECT_EQ(ForeignLines(run.err), std::vector<std::string>{}) << "no line of the library's";
         }
         EXPECT_FALSE(fs::exists(out)) << "nothing is written";
         EXPECT_FALSE(fs::exists(out.string() + ".pages"));

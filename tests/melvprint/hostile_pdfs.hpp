@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,16 @@ inline std::string HugeImage(int side) {
                  {StreamObject("/Type /XObject /Subtype /Image " + dims +
                                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
                                Deflated(std::string(100, '\xff')))});
+}
+
+// An image declaring `width` x `height` pixels of `kind` ("/ColorSpace
+// /DeviceRGB /BitsPerComponent 8", "/ImageMask true"...), `bytes` bytes of
+// its data given, drawn as HugeImage's.
+inline std::string DeclaredImage(const std::string &kind, uint64_t width, uint64_t height, size_t bytes = 100) {
+  return MiniPdf("q 200 0 0 200 300 500 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
+                 {StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                   std::to_string(height) + " " + kind + " /Filter /FlateDecode",
+                               Deflated(std::string(bytes, '\xff')))});
 }
 
 // A progressive JPEG of 32 x 24 grey pixels (written for these tests).

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +32,11 @@
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "hostile_pdfs.hpp"
+#include "interrupts.hpp"
 #include "mini_pdf.hpp"
 #include "plat/spooler.h"
 #include "print_support.hpp"
+#include "stream_check.hpp"
 
 namespace melv::test {
 namespace {
@@ -140,6 +143,25 @@ TEST_F(JobLife, ASignalAfterPageOneCancelsTheJob) {
     EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
     EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
   }
+}
+
+// A signal that comes while the finished stream is checked and its pages
+// drawn stops the check on the page it reads, as a page's printing stops.
+TEST_F(JobLife, ASignalWhileTheStreamIsCheckedStopsItOnItsPage) {
+  const PrintRun printed = PrintVectorJob("three.melv", {}, "three.pdf");
+  ASSERT_EQ(printed.exit, 0) << printed.err;
+  print::StreamReport report;
+  int error = 0;
+  {
+    const print::InterruptHandlers handlers;
+    std::raise(SIGTERM);
+    ASSERT_TRUE(print::CheckStream((root() / "three.melv").string(), "three.melv", (root() / "pictures").string(),
+                                   150, report, error));
+  }
+  // The signal noted is this test's alone.
+  { const print::InterruptHandlers forgotten; }
+  EXPECT_EQ(report.stopped_page, 1);
+  EXPECT_EQ(report.stopped_why, "interrupted");
 }
 
 // A page whose drawing has no end in sight (forms twelve deep, each drawing

@@ -1,8 +1,9 @@
 // A job whose memory runs out ends with exit 3 and one line naming the
 // page, never by a signal, and leaves nothing behind, however it ran out:
-// melvprint run as a program under address-space limits (prlimit, as a
-// user's `ulimit -v` gives), and the drawing thread's last resort where the
-// PDF library gives up on memory and aborts. Address-space limits do not
+// melvprint run as a program under address-space and data limits (prlimit,
+// as a user's `ulimit -v` gives), in raster and in vector mode, melvdump
+// drawing a vector page's picture under them, and the drawing thread's last
+// resort where the PDF library gives up on memory and aborts. Address-space limits do not
 // mix with the sanitizers, which reserve terabytes of it: under them the
 // limits' test skips, and the optimised build runs it (label
 // optimised_build).
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,102 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
       EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
     }
     EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+}
+
+// One path of 100,000 points wandering across the page, stroked: a vector
+// job hands it to the driver whole, and its picture is one shape of some
+// 40 MB of edges for the graphics library, which runs out of memory in the
+// middle of it under limits about the job's own size.
+std::string LongPathPage() {
+  std::string content = "0.5 w 1 j 1 J\n";
+  unsigned seed = 1;
+  double y = 400;
+  char point[48];
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    y = std::clamp(y + (double((seed >> 8) % 601) - 300) / 100, 100.0, 740.0);
+    std::snprintf(point, sizeof point, "%.2f %.2f %c\n", 40 + 515.0 * i / 100000, y, i == 0 ? 'm' : 'l');
+    content += point;
+  }
+  return MiniPdf(content + "S");
+}
+
+// A limit of `megabytes` of address space (prlimit --as) or of the data
+// segment (--data) and whether it lets the run through.
+struct Limit {
+  const char *kind;
+  int megabytes;
+  enum Outcome { prints, runs_out, either } outcome;
+};
+
+std::string LimitArgument(const Limit &limit) {
+  return std::string("--") + limit.kind + "=" + std::to_string(limit.megabytes) + "000000";
+}
+
+TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  write_file("path.pdf", LongPathPage());
+  const fs::path temporary = root() / "tmp", out = root() / "out", reference = root() / "reference";
+  fs::create_directories(temporary);
+  fs::create_directories(reference);
+  // The job in a temporary state root made in TMPDIR, within `limit` (none
+  // when null).
+  const auto melvprint = [&](const Limit *limit, const fs::path &into) {
+    std::vector<std::string> args = {"-u", "MELVPLAT_ROOT", "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPRINT,
+                                     "--vector", "--dpi", "600", "--out", (into / "job.melv").string(),
+                                     (root() / "path.pdf").string()};
+    if (limit == nullptr) return run_program("/usr/bin/env", args);
+    args.insert(args.begin(), {LimitArgument(*limit), "/usr/bin/env"});
+    return run_program("/usr/bin/prlimit", args);
+  };
+  const Finished whole = melvprint(nullptr, reference);
+  ASSERT_EQ(whole.code(), 0) << whole.err;
+  const std::string stream = read_file(reference / "job.melv");
+  const std::string picture = read_file(reference / "job.melv.pages/page-1.png");
+  ASSERT_FALSE(picture.empty());
+  const Limit jobs[] = {{"as", 80, Limit::runs_out}, {"as", 110, Limit::either},  {"as", 120, Limit::either},
+                        {"as", 400, Limit::prints},  {"data", 70, Limit::either}, {"data", 110, Limit::either},
+                        {"data", 400, Limit::prints}};
+  for (const Limit &limit : jobs) {
+    SCOPED_TRACE(std::string("the job within --") + limit.kind + " " + std::to_string(limit.megabytes) + " MB");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const Finished run = melvprint(&limit, out);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+    if (limit.outcome != Limit::either) {
+      EXPECT_EQ(run.code(), limit.outcome == Limit::prints ? 0 : 3) << run.err;
+    }
+    if (run.code() == 0) {
+      EXPECT_EQ(read_file(out / "job.melv"), stream) << "the stream, whole";
+      EXPECT_EQ(read_file(out / "job.melv.pages/page-1.png"), picture) << "the page's picture, whole";
+    } else {
+      EXPECT_EQ(run.code(), 3) << run.err;
+      EXPECT_EQ(ToolMessages(run.err), std::vector<std::string>{"melvprint: page 1: memory ran out"}) << run.err;
+      EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+    }
+    EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+  // The picture drawn by melvdump from the stream alone.
+  const Limit pictures[] = {{"as", 60, Limit::runs_out}, {"as", 100, Limit::either}, {"as", 120, Limit::either},
+                            {"as", 400, Limit::prints},  {"data", 60, Limit::either}, {"data", 100, Limit::either}};
+  for (const Limit &limit : pictures) {
+    SCOPED_TRACE(std::string("melvdump's picture within --") + limit.kind + " " + std::to_string(limit.megabytes) +
+                 " MB");
+    fs::remove_all(out);
+    const Finished run = run_program("/usr/bin/prlimit", {LimitArgument(limit), MELV_TOOL_MELVDUMP, "--pictures",
+                                                          out.string(), (reference / "job.melv").string()});
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+    if (limit.outcome != Limit::either) {
+      EXPECT_EQ(run.code(), limit.outcome == Limit::prints ? 0 : 3) << run.err;
+    }
+    if (run.code() == 0) {
+      EXPECT_EQ(read_file(out / "page-1.png"), picture) << "the page's picture, whole";
+    } else {
+      EXPECT_EQ(run.code(), 3) << run.err;
+      EXPECT_EQ(run.err, "melvdump: " + (reference / "job.melv").string() + ": page 1: memory ran out\n");
+      EXPECT_FALSE(fs::exists(out / "page-1.png"));
+    }
   }
 }
 

@@ -45,6 +45,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
  public:
   bool refuse = false;
   bool refuseStrokes = false;
+  DWORD refusal = 0;  // the last error of a refused call; 0: its kind's own
   std::vector<RecordedCall> calls;
 
   bool fill(PATHOBJ *path, CLIPOBJ *clip, const PLATHOSTBRUSH &brush, FLONG fillMode) override {
@@ -66,7 +67,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
     c.pen.pstyle = nullptr;
     c.xform = xform;
     if (refuseStrokes) {
-      SetLastError(ERROR_NOT_SUPPORTED);
+      SetLastError(refusal != 0 ? refusal : DWORD{ERROR_NOT_SUPPORTED});
       return false;
     }
     return answer();
@@ -112,7 +113,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
  private:
   bool answer() {
     if (!refuse) return true;
-    SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(refusal != 0 ? refusal : DWORD{ERROR_INVALID_PARAMETER});
     return false;
   }
   RecordedCall &add(RecordedCall::Kind kind, CLIPOBJ *clip) {

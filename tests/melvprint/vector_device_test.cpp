@@ -18,6 +18,8 @@
 #include <fstream>
 
 #include "mini_pdf.hpp"
+#include "out_of_memory.hpp"
+#include "plat/testing.h"
 #include "recording_target.hpp"
 #include "vector_document.hpp"
 
@@ -714,6 +716,60 @@ TEST(VectorPages, RefusedCallsAreCountedWithTheTargetsError) {
   EXPECT_EQ(p.report.calls, 2u);
   EXPECT_EQ(p.report.refused, 2u);
   EXPECT_EQ(p.report.lastRefusal, DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// A call the driver could not take for want of memory, or an engine object
+// (the page's clip, a path) that could not be made so, ends the page as one
+// whose memory ran out, whatever it drew: nothing of it is left out
+// silently, nor counted as a refusal the page prints without. The engine's
+// allocations fail from the first in turn until the page prints whole.
+TEST(VectorPages, MemoryThatRunsOutEndsThePage) {
+  const std::string pdf = MiniPdf("72 72 144 72 re f 2 w 72 300 m 216 300 l S");
+  std::string why;
+  const auto doc = VectorDocument::Load(pdf, why);
+  ASSERT_TRUE(doc) << why;
+  double w = 0, h = 0;
+  ASSERT_TRUE(doc->page_size(0, w, h));
+  const Paper paper = print::A4WithMargins(600);
+  // Page 1 into `target` with the layer's allocations failing from the
+  // `failing`-th on (0: none); whether it printed, and why not.
+  const auto printPage = [&](RecordingTarget &target, VectorPageReport &report, LONG failing) {
+    const print::MemoryWatch watch;
+    if (failing != 0) PlatTestFailAllocation(failing, TRUE);
+    const bool printed = doc->print_page(0, print::PlacePage(w, h, paper), paper, target, report, why);
+    PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(print::MemoryRanOut(), !printed);
+    return printed;
+  };
+  const struct {
+    const char *name;
+    bool refuse, refuseStrokes;
+  } refusals[] = {{"the driver has no memory for the page's calls", true, false},
+                  {"the driver has no memory for a stroke", false, true}};
+  for (const auto &c : refusals) {
+    SCOPED_TRACE(c.name);
+    RecordingTarget target;
+    target.refuse = c.refuse;
+    target.refuseStrokes = c.refuseStrokes;
+    target.refusal = ERROR_NOT_ENOUGH_MEMORY;
+    VectorPageReport report;
+    EXPECT_FALSE(printPage(target, report, 0));
+    EXPECT_EQ(why, "memory ran out");
+    EXPECT_EQ(report.refused, 0u);
+  }
+  bool whole = false;
+  for (LONG failing = 1; failing < 200 && !whole; ++failing) {
+    SCOPED_TRACE("the layer's allocations failing from the " + std::to_string(failing) + "th");
+    RecordingTarget target;
+    VectorPageReport report;
+    whole = printPage(target, report, failing);
+    if (whole) {
+      EXPECT_EQ(target.calls.size(), 2u) << "the fill and the stroke";
+    } else {
+      EXPECT_EQ(why, "memory ran out");
+    }
+  }
+  EXPECT_TRUE(whole);
 }
 
 TEST(VectorPages, DamagedAndLockedDocumentsAreRefusedWithAReason) {

@@ -112,6 +112,7 @@ TEST(Modules, RefusedAttachUnloadsAndFails) {
 TEST(Modules, FailedLoadsGiveThePlatformsErrors) {
   melv::test::write_file("drives/c/Windows/system32/text.dll", "not a shared object");
   install_module(u"C:\\Windows\\system32\\broken.dll", MELV_MODULE_BROKEN);
+  install_module(u"C:\\Windows\\system32\\roomless.dll", MELV_MODULE_ROOMLESS);
   const std::u16string too_long = u"C:\\" + std::u16string(MAX_PATH, u'a') + u".dll";
   const struct {
     const char16_t *name;
@@ -129,6 +130,7 @@ TEST(Modules, FailedLoadsGiveThePlatformsErrors) {
       {nullptr, ERROR_INVALID_PARAMETER},
       {u"text.dll", ERROR_BAD_EXE_FORMAT},
       {u"broken.dll", ERROR_PROC_NOT_FOUND},  // one of its own imports is missing
+      {u"roomless.dll", ERROR_NOT_ENOUGH_MEMORY},  // no address space holds it
   };
   for (const auto &c : cases)
     EXPECT_EQ(load_failure(c.name), (Failure{true, c.error})) << (c.name ? melv::test::narrow(c.name) : "null");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bytes.hpp"
+#include "cairo_memory.hpp"
 #include "canvas_state.hpp"
 #include "glyph.hpp"
 #include "page_canvas.hpp"
@@ -319,8 +320,9 @@ void PageCanvas::on_image(const Record &record) {
   const int sw = static_cast<int>(std::max<std::int64_t>(1, used_w / step));
   const int sh = static_cast<int>(std::max<std::int64_t>(1, used_h / step));
   cairo_surface_t *source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
-  if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+  if (const cairo_status_t status = cairo_surface_status(source); status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(source);
+    ThrowIfNoMemory(status);
     note("image too large to read");
     return;
   }
@@ -429,7 +431,14 @@ void PageCanvas::on_device_char(const Record &record) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
     cairo_fill(cr);
+    const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      ThrowIfNoMemory(status);
+      note("character too large to draw");
+      return;
+    }
     found = glyphs_->outlines.emplace(std::string(outline), Outline{mask, {}}).first;
     glyphs_->outline_bytes += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   }

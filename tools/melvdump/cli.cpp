@@ -1,10 +1,15 @@
 // The melvdump command.
 #include "cli.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
+#include <new>
 
+#include "cairo_memory.hpp"
 #include "input_window.hpp"
 #include "pictures.hpp"
 #include "report.hpp"
@@ -39,7 +44,7 @@ constexpr tool::Tool kTool{
     "  -h, --help      print this text\n"
     "      --version   print the driver's version\n"
     "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read or the output written,\n"
-    "4 truncated stream.\n"};
+    "or memory ran out (\"FILE: page N: memory ran out\"), 4 truncated stream.\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"check", 'c', false}, {"records", 'r', false}, {"pjl", 0, false},
@@ -112,11 +117,13 @@ std::optional<int> parse_arguments(const std::vector<std::string> &args, CliOpti
 
 namespace {
 
-// Hands what the decoder finds to the dump's sink and the pictures' writer.
+// Hands what the decoder finds to the dump's sink and the pictures' writer,
+// and keeps the page it is on.
 class BothSinks : public Sink {
  public:
   BothSinks(Sink &first, Sink *second) : first_(first), second_(second) {}
   void on_block(const Block &b) override {
+    page = b.page;
     first_.on_block(b);
     if (second_) second_->on_block(b);
   }
@@ -125,6 +132,7 @@ class BothSinks : public Sink {
     if (second_) second_->on_raw(r);
   }
   void on_record(const Record &r) override {
+    page = r.page;
     first_.on_record(r);
     if (second_) second_->on_record(r);
   }
@@ -133,10 +141,34 @@ class BothSinks : public Sink {
     if (second_) second_->on_problem(p);
   }
 
+  int page = 0;
+
  private:
   Sink &first_;
   Sink *second_;
 };
+
+// "melvdump: NAME: page N: memory ran out" (without the page where none
+// was being read).
+std::string MemoryRanOut(const std::string &name, int page) {
+  return std::string(kTool.name) + ": " + name + ": " + (page != 0 ? "page " + std::to_string(page) + ": " : "") +
+         "memory ran out\n";
+}
+
+// The start of that line for the end that takes cairo's jump, made before
+// it can come.
+char g_memoryLine[512];
+
+[[noreturn]] void PictureMemoryRanOut(int page) {
+  char line[sizeof g_memoryLine + 64];
+  const int length = page != 0 ? std::snprintf(line, sizeof line, "%spage %d: memory ran out\n", g_memoryLine, page)
+                               : std::snprintf(line, sizeof line, "%smemory ran out\n", g_memoryLine);
+  if (length > 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+  }
+  ::_exit(tool::kExitFileError);
+}
 
 // The run on a stream in memory (`stream`), or of `size` bytes read through
 // the options' reader.
@@ -154,7 +186,19 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
   std::unique_ptr<PictureWriter> writer;
   if (!options.pictures.empty()) writer = std::make_unique<PictureWriter>(options.pictures, options.picture_dpi);
   BothSinks both(sink, writer.get());
-  const Summary summary = decode.read ? decode_stream(size, decode, both) : decode_stream(stream, decode, both);
+  Summary summary;
+  std::vector<PagePicture> pictures;
+  std::string why;
+  PicturesResult written = PicturesResult::written;
+  try {
+    summary = decode.read ? decode_stream(size, decode, both) : decode_stream(stream, decode, both);
+    if (writer) written = writer->finish(pictures, why);
+  } catch (const std::bad_alloc &) {
+    // The pictures' memory goes before the message is made.
+    writer.reset();
+    err << MemoryRanOut(name, both.page);
+    return tool::kExitFileError;
+  }
   const std::uint64_t problems = summary.faults + summary.truncations;
   if (problems > options.decode.max_problems)
     err << kTool.name << ": " << name << ": "
@@ -164,9 +208,6 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
     return tool::kExitUsage;
   }
   if (writer) {
-    std::vector<PagePicture> pictures;
-    std::string why;
-    const PicturesResult written = writer->finish(pictures, why);
     for (const PagePicture &p : pictures) {
       if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
       for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
@@ -210,12 +251,23 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
   CliOptions options;
   if (const auto done = parse_arguments(args, options, out, err)) return *done;
-  InputWindow window;
-  int error = 0;
-  const bool opened = options.file == "-" ? window.open_stream(in, error) : window.open_file(options.file, error);
-  if (!opened) return tool::input_error(kTool, err, options.file, error, InputWindow::kLargestCopy);
-  options.decode.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
-  return decode_and_report(tool::display_name(options.file), Bytes(), window.size(), options, out, err);
+  const std::string name = tool::display_name(options.file);
+  std::snprintf(g_memoryLine, sizeof g_memoryLine, "%s: %s: ", kTool.name, name.c_str());
+  SetCairoMemoryEnd(PictureMemoryRanOut);
+  const struct EndForgotten {
+    ~EndForgotten() { SetCairoMemoryEnd(nullptr); }
+  } forgotten;
+  try {
+    InputWindow window;
+    int error = 0;
+    const bool opened = options.file == "-" ? window.open_stream(in, error) : window.open_file(options.file, error);
+    if (!opened) return tool::input_error(kTool, err, options.file, error, InputWindow::kLargestCopy);
+    options.decode.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
+    return decode_and_report(name, Bytes(), window.size(), options, out, err);
+  } catch (const std::bad_alloc &) {
+    err << MemoryRanOut(name, 0);
+    return tool::kExitFileError;
+  }
 }
 
 }  // namespace melv::dump

@@ -1,7 +1,8 @@
 // The melvdump command: argument parsing, reading the file, the dump and the
 // check's verdict. Exit codes (tool_convention.hpp): 0 valid, 1 structural
-// fault, 2 usage error, 3 a file that cannot be read, 4 truncated stream,
-// with or without --check. Problems go to the error stream in both modes and
+// fault, 2 usage error, 3 a file that cannot be read (or memory that ran
+// out, named with the page it ran out on), 4 truncated stream, with or
+// without --check. Problems go to the error stream in both modes and
 // the one-line verdict ends the standard output; --page only narrows the dump (the check covers the whole
 // stream), and a page the stream lacks is a usage error.
 #pragma once

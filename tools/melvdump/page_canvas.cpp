@@ -3,9 +3,12 @@
 #include "page_canvas.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "bytes.hpp"
+#include "cairo_memory.hpp"
 #include "canvas_state.hpp"
 
 namespace melv::dump {
@@ -118,8 +121,9 @@ std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resol
 cairo_surface_t *GlyphMask(const std::uint8_t *bits, std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0 || width > 32767 || height > 32767) return nullptr;
   cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(height));
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+  if (const cairo_status_t status = cairo_surface_status(mask); status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(mask);
+    ThrowIfNoMemory(status);
     return nullptr;
   }
   cairo_surface_flush(mask);
@@ -155,6 +159,10 @@ PageCanvas::PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_
   glyphs_->kept.clear();
   glyphs_->bytes = 0;
   cr_ = cairo_create(frame_.surface);
+  if (const cairo_status_t status = cairo_status(cr_); status == CAIRO_STATUS_NO_MEMORY) {
+    cairo_destroy(cr_);
+    throw std::bad_alloc();
+  }
   // Page pixels are the user space; the clip's save level is the only one.
   cairo_scale(cr_, frame_.scale_x, frame_.scale_y);
   cairo_translate(cr_, -frame_.origin_x, -frame_.origin_y);
@@ -180,6 +188,17 @@ void PageCanvas::draw(const Record &record) {
     note(std::string("record after the canvas failed: ") + record.name);
     return;
   }
+  // cairo leaves part of a shape out where an allocation of its outline
+  // fails, with no word of it in its status: only the C library's errno
+  // tells. Memory that ran out leaves no picture short of what the page
+  // shows.
+  errno = 0;
+  on_record(record);
+  if (errno == ENOMEM) throw std::bad_alloc();
+  ThrowIfNoMemory(cairo_status(cr_));
+}
+
+void PageCanvas::on_record(const Record &record) {
   switch (record.opcode) {
     case op::kRectangle: return on_rectangle(record);
     case op::kBezierPath:
@@ -291,6 +310,11 @@ cairo_pattern_t *PageCanvas::brush_pattern() {
   if (s.pattern_size == 0) return colour_pattern(s.first);
   const int size = s.pattern_size;
   cairo_surface_t *cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  if (const cairo_status_t status = cairo_surface_status(cell); status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(cell);
+    ThrowIfNoMemory(status);
+    return colour_pattern(s.first);
+  }
   cairo_surface_flush(cell);
   std::uint8_t *data = cairo_image_surface_get_data(cell);
   const int stride = cairo_image_surface_get_stride(cell);
@@ -649,8 +673,9 @@ cairo_surface_t *AverageMask(cairo_surface_t *mask, std::int64_t left, std::int6
     for (int x = 0; x < mw; ++x) line[column[static_cast<std::size_t>(x)]] += row[x];
   }
   cairo_surface_t *averaged = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
-  if (cairo_surface_status(averaged) != CAIRO_STATUS_SUCCESS) {
+  if (const cairo_status_t status = cairo_surface_status(averaged); status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(averaged);
+    ThrowIfNoMemory(status);
     return nullptr;
   }
   cairo_surface_flush(averaged);

@@ -131,6 +131,8 @@ class PageCanvas {
     double left = 0, top = 0;
   };
 
+  // The record on the canvas; draw() then looks at cairo's status.
+  void on_record(const Record &record);
   void on_state(const Record &record);
   void on_rectangle(const Record &record);
   void on_spans(const Record &record);

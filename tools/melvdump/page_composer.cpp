@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cairo_memory.hpp"
+
 namespace melv::dump {
 
 namespace {
@@ -67,6 +69,7 @@ void PageComposer::on_record(const Record &record) {
     const Field *w = record.field("width"), *h = record.field("height"), *res = record.field("y resolution");
     if (w == nullptr || h == nullptr || res == nullptr) return;
     page_ = record.page;
+    DrawingPicture(page_);
     rop_ = kRopCopy;
     no_canvas_ = false;
     target_.begin(page_, w->value, h->value, std::max<std::int64_t>(res->value, 1));
@@ -141,6 +144,7 @@ void PageComposer::finish() {
     target_.end(page_, std::move(listed), undrawn_.font_boxes);
   }
   page_ = 0;
+  DrawingPicture(0);
   undrawn_ = Undrawn{};
 }
 

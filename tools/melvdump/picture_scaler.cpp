@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "cairo_memory.hpp"
 #include "tool_convention.hpp"
 
 namespace melv::dump {
@@ -474,7 +475,10 @@ CanvasFrame PictureScaler::canvas() {
       if (surface_ != nullptr) cairo_surface_destroy(surface_);
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw_), static_cast<int>(ph_));
     }
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+    if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
+      ThrowIfNoMemory(status);
+      return {};
+    }
     prepare_plane();
     // The picture so far becomes the canvas's first layer; its sums are
     // set back to 0 as when it is written. A page without colour starts

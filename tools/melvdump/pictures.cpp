@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "cairo_memory.hpp"
 #include "page_composer.hpp"
 #include "picture_scaler.hpp"
 
@@ -38,7 +39,10 @@ class Cutout : public PageTarget {
     if (surface_ == nullptr) {
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pixels_.width),
                                             static_cast<int>(pixels_.height));
-      if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+      if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
+        ThrowIfNoMemory(status);
+        return {};
+      }
       copy(true);
     }
     return {surface_, 1, 1, static_cast<double>(x_), static_cast<double>(y_)};

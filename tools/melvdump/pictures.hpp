@@ -10,7 +10,9 @@
 // bounded by the picture (at most kMaxPicturePixels, else the picture is
 // refused with the resolution that fits) and by the page (at most
 // kMaxPageSide pixels a side, else no picture is drawn of it), never by
-// sizes the stream claims.
+// sizes the stream claims. Memory that runs out while a picture is drawn
+// throws std::bad_alloc (cairo_memory.hpp): no picture is left short of what
+// its page shows.
 #pragma once
 
 #include <cstdint>

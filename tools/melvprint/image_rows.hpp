@@ -3,7 +3,11 @@
 // image reader makes the missing rows of the stream's end (white, or the
 // last row's garbage) and the picture prints so. Such a page cannot be read
 // whole, so it stops as one whose content the library cannot read does
-// (page_guard.hpp), in raster and in vector mode alike.
+// (page_guard.hpp), in raster and in vector mode alike. So does an image
+// whose rows are too wide for the library to read: it takes buffers of a
+// row's samples, some of them several times over, and leaves the image out
+// where their size passes its int (or allocates a gigabyte a row for a
+// stencil of a billion pixels that holds no data).
 #pragma once
 
 #include <poppler/Object.h>
@@ -63,6 +67,16 @@ class DataEndWatch final : public Stream {
   bool ended_ = false;
   uint64_t read_ = 0;
 };
+
+// The most samples (pixels times components) a row of an image may hold:
+// the library and the renderer take some seven bytes a sample while they
+// read and scale a row, some 120 MB for such a row, within the 160 MiB a
+// page's bitmap may take (pdf_bands.hpp); no scan or photo comes near it.
+inline constexpr uint64_t kMostRowSamples = uint64_t{1} << 24;
+
+// Stops the page where an image of `width` x `height` pixels of `comps`
+// components has rows wider than that (named with its size); whether it did.
+bool ImageTooWide(int width, int height, int comps);
 
 // Stops the page: an image's data ended after `rows` of its `height` rows.
 void ImageDataEnded(int rows, int height);

@@ -22,6 +22,7 @@ constexpr size_t kReserveBytes = size_t{8} << 20;
 constexpr std::string_view kLibraryNews = "Out of memory\n";
 
 std::atomic<bool> g_ranOut{false};
+std::atomic<const char *> g_step{nullptr};
 std::atomic<void *> g_reserve{nullptr};
 
 // The run's stderr: poppler's news taken, everything else written on.
@@ -64,7 +65,11 @@ FILE *g_stderrBefore = nullptr;
 
 MemoryWatch::MemoryWatch() {
   g_ranOut.store(false);
-  void *reserve = ::mmap(nullptr, kReserveBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Writable, so that a limit of the data segment (`prlimit --data`)
+  // counts it as an address-space limit does; never touched, so it takes
+  // no memory.
+  void *reserve = ::mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
   g_reserve.store(reserve == MAP_FAILED ? nullptr : reserve);
   g_stream = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, WriteOn, nullptr, nullptr});
   if (g_stream != nullptr) {
@@ -85,6 +90,9 @@ MemoryWatch::~MemoryWatch() {
     g_stream = nullptr;
   }
   if (void *reserve = g_reserve.exchange(nullptr)) ::munmap(reserve, kReserveBytes);
+  // The news is the watched run's alone.
+  g_ranOut.store(false);
+  g_step.store(nullptr);
 }
 
 void NoteMemoryRanOut() {
@@ -93,5 +101,16 @@ void NoteMemoryRanOut() {
 }
 
 bool MemoryRanOut() { return g_ranOut.load(std::memory_order_relaxed); }
+
+void SetRunStep(const char *step) { g_step.store(step); }
+
+const char *RunStep() { return g_step.load(); }
+
+std::string MemoryRanOutOn(int page) {
+  const char *step = RunStep();
+  return page != 0         ? "page " + std::to_string(page) + ": " + std::string(kNoMemory)
+         : step != nullptr ? step + (": " + std::string(kNoMemory))
+                           : std::string(kNoMemory);
+}
 
 }  // namespace melv::print

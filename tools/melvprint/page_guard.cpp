@@ -28,13 +28,6 @@ double ClockNow(clockid_t clock) {
 
 double ThreadSeconds() { return ClockNow(CLOCK_THREAD_CPUTIME_ID); }
 
-// 1,234,567
-std::string WithCommas(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
-
 std::string Shown(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
@@ -45,6 +38,7 @@ struct Watch {
   // What another thread reads.
   std::atomic<int> page{0};
   std::atomic<double> started{0};
+  std::atomic<PageDrawing> drawing{PageDrawing::page};
   std::atomic<bool> stopped{false};
   // The drawing thread's own.
   int scopes = 0;
@@ -93,11 +87,17 @@ void ForgetDrawing(Watch &w) {
 
 }  // namespace
 
+std::string WithCommas(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
 void SetPageLimits(const PageLimits &limits) { watch().limits = limits; }
 
 PageLimits PageLimitsInForce() { return watch().limits; }
 
-PageScope::PageScope(int number) {
+PageScope::PageScope(int number, PageDrawing drawing) {
   Watch &w = watch();
   began_ = w.scopes == 0 || w.page.load(std::memory_order_relaxed) != number;
   if (!began_) {
@@ -109,6 +109,7 @@ PageScope::PageScope(int number) {
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
   w.started.store(ThreadSeconds(), std::memory_order_relaxed);
+  w.drawing.store(drawing, std::memory_order_relaxed);
   w.page.store(number, std::memory_order_release);
 }
 
@@ -216,6 +217,7 @@ PageClock PageClockNow() {
   PageClock clock;
   clock.page = w.page.load(std::memory_order_acquire);
   clock.started = w.started.load(std::memory_order_relaxed);
+  clock.drawing = w.drawing.load(std::memory_order_relaxed);
   return clock;
 }
 

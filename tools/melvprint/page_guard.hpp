@@ -35,14 +35,23 @@ struct PageLimits {
   uint64_t stateBytes = uint64_t{128} << 20;
 };
 
+// A number as the messages show it: 1,234,567.
+std::string WithCommas(uint64_t n);
+
 // The limits of the pages drawn from now on.
 void SetPageLimits(const PageLimits &limits);
 PageLimits PageLimitsInForce();
 
+// What is drawn of a page: the page itself, or its picture from the
+// finished stream, whose drawing of one shape (a path of millions of
+// points) cannot stop part way and leaves nothing of the job's to cancel
+// but its files: a signal ends it at once (render_thread.hpp).
+enum class PageDrawing : uint8_t { page, picture };
+
 // A page's drawing while this lives (see above).
 class PageScope {
  public:
-  explicit PageScope(int number);
+  explicit PageScope(int number, PageDrawing drawing = PageDrawing::page);
   ~PageScope();
   PageScope(const PageScope &) = delete;
   PageScope &operator=(const PageScope &) = delete;
@@ -100,6 +109,7 @@ void SetPageProgress(PageProgress progress);
 struct PageClock {
   int page = 0;
   double started = 0;
+  PageDrawing drawing = PageDrawing::page;
 };
 PageClock PageClockNow();
 

@@ -101,20 +101,21 @@ constexpr tool::Tool kTool{
     "page's range; strokes under a broken transformation matrix; images too large\n"
     "to draw (or without colours); shading meshes too intricate to draw whole;\n"
     "drawing past the page's call limit (1,000,000 calls); clips or stroke clips\n"
-    "that could not be made; clips, images, shadings or drawing whose clip could\n"
-    "not be made (no memory). What a page still leaves out is named there and on\n"
+    "that could not be made. What a page still leaves out is named there and on\n"
     "the error stream as \"not drawn\", and the job, written all the same, exits 1.\n"
     "A page the PDF library cannot read whole (damaged content, an image whose data\n"
-    "ends before its last row), whose objects nest deeper than the renderer allows,\n"
-    "whose graphics states take more than 128 MiB or that runs past its processor\n"
-    "time ends the job, in either mode, with exit 1 and a message naming the page;\n"
-    "nothing is written. A file the library repairs (a damaged cross-reference\n"
-    "table) prints, with a note.\n"
+    "ends before its last row), with an image whose rows hold more than 16,777,216\n"
+    "samples, whose objects nest deeper than the renderer allows, whose graphics\n"
+    "states take more than 128 MiB or that runs past its processor time ends the\n"
+    "job, in either mode, with exit 1 and a message naming the page; nothing is\n"
+    "written. The stream's check draws each page's picture under the same limits.\n"
+    "A file the library repairs (a damaged cross-reference table) prints, with a\n"
+    "note.\n"
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed\n"
     "or the reader left, 2 usage error, 3 the input, the printer or its files cannot\n"
     "be read, or the job or the output cannot be written (a full disk, a folder\n"
-    "other users can write), or memory ran out (\"page N: memory ran out\"; an\n"
-    "address-space limit such as ulimit -v).\n"};
+    "other users can write), or memory ran out (\"page N: memory ran out\", or the\n"
+    "step outside a page; an address-space or data limit such as ulimit -v).\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -135,13 +136,6 @@ double CpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// 1,234,567
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
 }
 
 // `what` failed with a platform error: the system's words where a call on
@@ -179,10 +173,13 @@ BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   bool done = false;
   // Thrown through the driver's frames, an exception would end the program.
   try {
+    SetLastError(0);
     done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
   } catch (const std::bad_alloc &) {
     NoteMemoryRanOut();
   }
+  // The engine's bitmaps and halftoning fail only so for want of memory.
+  if (!done && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) NoteMemoryRanOut();
   page->render += CpuSeconds() - start;
   ++page->bands;
   if (!done && page->failure.empty()) page->failure = why;
@@ -215,11 +212,10 @@ class Job {
     try {
       code = run();
     } catch (const std::bad_alloc &) {
-      // Outside a page (the document read, the check and pictures).
-      NoteMemoryRanOut();
+      // Outside a page: the run's step is named.
       if (host_ != nullptr) PlatHostClose(host_);
       host_ = nullptr;
-      fail(std::string(kNoMemory));
+      code = ran_out(0);
     }
     end_job();
     return code;
@@ -248,8 +244,25 @@ class Job {
   // where a call on a file failed (the job cannot be written, as any
   // output), else 1.
   int failed_call(const std::string &what, DWORD error) {
+    if (error == ERROR_NOT_ENOUGH_MEMORY) return ran_out(0);
     fail(WithReason(what, error));
     return tool::file_error_words(error).empty() ? tool::kExitFaults : tool::kExitFileError;
+  }
+  // Memory ran out on page `page`, or outside a page (0) in the run's step.
+  int ran_out(int page) {
+    NoteMemoryRanOut();
+    fail(MemoryRanOutOn(page));
+    return tool::kExitFileError;
+  }
+  // Page `page` ended for `failure` (0: the run's step outside a page, as a
+  // signal met there): memory that ran out whatever else the page met, exit
+  // 3 as a file the driver or the spooler could not write, else 1.
+  int page_ended(int page, const std::string &failure) {
+    if (MemoryRanOut()) return ran_out(page);
+    const char *step = RunStep();
+    fail((page != 0 ? "page " + std::to_string(page) : std::string(step != nullptr ? step : "the job")) + ": " +
+         failure);
+    return tool::file_error_words(page_error_).empty() ? tool::kExitFaults : tool::kExitFileError;
   }
   // The printer the job goes to, set up when it is melvprint's own and
   // missing; an exit code when there is none to print on.
@@ -285,6 +298,7 @@ class Job {
   bool print_vector_page(int index, const Placement &placement, PageTimes &times, std::string &failure);
   // The reason of a page the driver or the spooler failed with `error`.
   std::string page_failed(DWORD error) {
+    if (error == ERROR_NOT_ENOUGH_MEMORY) NoteMemoryRanOut();
     page_error_ = error;
     const std::string words = tool::file_error_words(error);
     return words.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : words;
@@ -430,6 +444,7 @@ bool Job::print_vector_page(int index, const Placement &placement, PageTimes &ti
 
 int Job::print_pages(const std::string &doc_name) {
   const std::u16string doc16 = spool::to_utf16(doc_name);
+  SetRunStep("starting the job");
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
     return failed_call("the driver cannot start the document", GetLastError());
   job_ = PlatHostJobId(host_);
@@ -450,7 +465,7 @@ int Job::print_pages(const std::string &doc_name) {
       const PageTimes &page = waiting.front();
       err_ << "page " << ++reported << "/" << count << ": ";
       if (!r_.vector) err_ << page.bands << " bands, ";
-      if (bytes) err_ << Grouped(*bytes) << " bytes, ";
+      if (bytes) err_ << WithCommas(*bytes) << " bytes, ";
       err_ << (r_.vector ? "interpretation " : "render ") << Fixed(page.render_seconds, 2) << " s, driver "
            << Fixed(page.driver_seconds, 2) << " s\n";
     }
@@ -473,11 +488,7 @@ int Job::print_pages(const std::string &doc_name) {
     }
     if (!printed) {
       PlatHostAbortDoc(host_);
-      // Whatever else the page's drawing then met.
-      if (MemoryRanOut()) failure = kNoMemory;
-      fail("page " + std::to_string(number) + ": " + failure);
-      return MemoryRanOut() || !tool::file_error_words(page_error_).empty() ? tool::kExitFileError
-                                                                            : tool::kExitFaults;
+      return page_ended(number, failure);
     }
     bands_ += page.bands;
     render_ += page.render_seconds;
@@ -486,6 +497,7 @@ int Job::print_pages(const std::string &doc_name) {
     waiting.push_back(page);
     report(false);
   }
+  SetRunStep("ending the job");
   if (!PlatHostEndDoc(host_)) {
     const DWORD error = GetLastError();
     return failed_call(tool::file_error_words(error).empty() ? "the driver aborted the job" : "the job cannot be written",
@@ -577,12 +589,14 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   choices.text_bitmaps = r_.text_bitmaps;
   choices.items = r_.items;
   choices.texts = r_.texts;
+  SetLastError(0);
   JobDevmode job = MakeJobDevmode(choices, width, height);
+  const DWORD error = GetLastError();
   if (job.grey_only)
     err_ << kTool.name << ": --color: " << tool::escaped(printer_) << " prints in grey only; the job goes as 8-bit grey\n";
   for (const std::string &fault : job.faults) err_ << kTool.name << ": " << tool::escaped(fault) << '\n';
   if (!job.faults.empty()) return tool::kExitFaults;
-  if (job.bytes.empty()) return fail(job.failure);
+  if (job.bytes.empty()) return error == ERROR_NOT_ENOUGH_MEMORY ? ran_out(0) : fail(job.failure);
   dpi_ = job.dpi;
   fitted_to_ = job.fitted_to;
   turnPages_ = job.orientation_from_page;
@@ -600,10 +614,11 @@ int Job::run() {
   if (!pages_only) {
     if (const int made = open_outputs(output, pictures); made != tool::kExitDone) return made;
   }
+  SetRunStep("reading the document");
   std::optional<std::string> bytes =
       tool::read_input(kTool, err_, r_.input, std::cin, kLargestDocument, tool::InputKind::regular_file);
   if (!bytes) return tool::kExitFileError;
-  if (Interrupted()) return fail("interrupted");
+  if (Interrupted()) return page_ended(0, "interrupted");
   std::string why;
   if (r_.vector) {
     vector_ = VectorDocument::Load(*bytes, why);
@@ -619,6 +634,7 @@ int Job::run() {
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");
 
+  SetRunStep("setting up the printer");
   find_root();
   if (!root_.use(rootGiven_, why)) {
     err_ << kTool.name << ": " << tool::escaped(why) << '\n';
@@ -642,12 +658,13 @@ int Job::run() {
   }
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
-  if (Interrupted()) return fail("interrupted");
+  if (Interrupted()) return page_ended(0, "interrupted");
   if (r_.strip_bytes == 0) pdf_->set_small_strip_bytes(SmallStripBytesAt(dpi_));
   // Room for a small strip and the driver's bands, kept for the job; a
   // page's bitmap takes room of its own, kept once a page needs it.
   if (!r_.vector) KeepJobMemory(SmallStripBytesAt(dpi_) + (std::size_t{8} << 20));
 
+  SetRunStep("opening the driver");
   if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
     if (host_ != nullptr) PlatHostClose(host_);
     return opened;
@@ -661,6 +678,7 @@ int Job::run() {
   pdf_.reset();
   vector_.reset();
   if (printed != tool::kExitDone || pages_only) return printed;
+  SetRunStep("checking the stream");
   return finish(output, pictures);
 }
 
@@ -726,7 +744,7 @@ std::string Job::job_file() const {
 
 int Job::finish(const std::string &output, const std::string &pictures) {
   if (const int error = output_.fill_from(job_file())) return tool::output_error(kTool, err_, output, error);
-  if (Interrupted()) return fail("interrupted");
+  if (Interrupted()) return page_ended(0, "interrupted");
 
   // melvdump's check, the summary's facts and the pictures in one pass
   // over the stream before it takes its name: problems are reported as
@@ -736,7 +754,8 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   const std::string drawn = pictures.empty() ? std::string() : pictures_.temporary();
   if (!CheckStream(output_.bytes_file(), tool::display_output_name(output), drawn, kPictureDpi, stream, error))
     return tool::file_error(kTool, err_, output_.bytes_file(), "read", error);
-  if (Interrupted()) return fail("interrupted");
+  if (!stream.stopped_why.empty()) return page_ended(stream.stopped_page, stream.stopped_why);
+  if (Interrupted()) return page_ended(0, "interrupted");
   if (stream.summary.exit_code() != 0) {
     err_ << stream.problems;
     if (output_.written_into())
@@ -781,24 +800,24 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   const double total = render_ + driver_;
   const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper_.dpi)); };
   out << "input:      " << tool::display_name(r_.input) << '\n'
-       << "output:     " << tool::display_output_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
+       << "output:     " << tool::display_output_name(output) << " (" << WithCommas(stream.bytes) << " bytes)\n"
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "root:       " << root_text() << '\n'
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), " << (fitted_to_.empty() ? "sheet " : "page ") << mm(paper_.width) << " x "
        << mm(paper_.height) << " mm "
        << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
-       << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots"
+       << WithCommas(paper_.printableWidth) << " x " << WithCommas(paper_.printableHeight) << " dots"
        << (fitted_to_.empty() ? std::string() : ", fitted by the printer to " + fitted_to_) << '\n'
        << "images:     " << stream.format << ", "
-       << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
+       << (r_.vector ? std::string("vector mode") : WithCommas(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'
        << "job:        " << stream.job_name << '\n'
        << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute ("
        << (r_.vector ? "interpretation " : "render ") << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2)
        << " s)\n";
   for (const auto &[kind, count] : stream.kinds)
-    out << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
+    out << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << WithCommas(count) << '\n';
   for (const auto &[page, why] : asImages_) {
     std::string kinds;
     for (const std::string &kind : why) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "cairo_memory.hpp"
 #include "interrupts.hpp"
 #include "out_of_memory.hpp"
 #include "page_guard.hpp"
@@ -78,10 +79,14 @@ double ThreadClock(clockid_t clock) {
   if (ending.exchange(true))
     for (;;) ::pause();
   char line[512];
+  const char *step = RunStep();
   const int length = page != 0 ? std::snprintf(line, sizeof line, "melvprint: page %d: %.*s\n", page,
                                                static_cast<int>(what.size()), what.data())
-                               : std::snprintf(line, sizeof line, "melvprint: %.*s\n", static_cast<int>(what.size()),
-                                               what.data());
+                     : step != nullptr
+                         ? std::snprintf(line, sizeof line, "melvprint: %s: %.*s\n", step,
+                                         static_cast<int>(what.size()), what.data())
+                         : std::snprintf(line, sizeof line, "melvprint: %.*s\n", static_cast<int>(what.size()),
+                                         what.data());
   if (length > 0) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
   }
@@ -106,6 +111,13 @@ extern "C" void Aborted(int) {
   std::signal(SIGABRT, SIG_DFL);
 }
 
+// The same where cairo's drawing of a page's picture jumps or faults for
+// memory (cairo_memory.hpp): nothing of it is gone back to.
+[[noreturn]] void PictureRanOut(int page) {
+  NoteMemoryRanOut();
+  EndNow(page, kNoMemory, *g_abandoned, tool::kExitFileError);
+}
+
 // The watch on memory and the last resort while a run draws.
 class LastResort {
  public:
@@ -115,8 +127,10 @@ class LastResort {
     action.sa_handler = Aborted;
     sigemptyset(&action.sa_mask);
     sigaction(SIGABRT, &action, &before_);
+    dump::SetCairoMemoryEnd(PictureRanOut);
   }
   ~LastResort() {
+    dump::SetCairoMemoryEnd(nullptr);
     sigaction(SIGABRT, &before_, nullptr);
     g_abandoned = nullptr;
   }
@@ -162,7 +176,8 @@ int RunOnRenderThread(const std::function<int()> &work, const std::function<void
     const auto now = std::chrono::steady_clock::now();
     if (!signalled) heard = now;
     signalled = true;
-    if (now - heard > std::chrono::duration<double>(kSignalGraceSeconds))
+    const double grace = page.drawing == PageDrawing::picture ? 0 : kSignalGraceSeconds;
+    if (now - heard >= std::chrono::duration<double>(grace))
       EndNow(page.page, "interrupted", abandoned, tool::kExitFaults);
   }
   held.unlock();

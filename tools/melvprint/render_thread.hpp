@@ -6,13 +6,16 @@
 // for a signal or its limit at its next check. A page that does not come
 // back, held in one of the library's own loops (a shading whose function
 // runs for every pixel), kLimitGraceSeconds of processor time past its
-// limit or kSignalGraceSeconds after a signal, ends the whole program at
-// once: its message, the run's files removed (on the watching thread, which
-// the drawing never holds up), then exit 1 (for a signal, the signal again
-// with its default action). So does a page whose memory runs out where
-// poppler's allocator aborts (out_of_memory.hpp), on the drawing thread:
-// "page N: memory ran out", the files removed, exit 3. Signals are taken on
-// the drawing thread, so that a call it waits in returns.
+// limit or kSignalGraceSeconds after a signal (a page's picture at once),
+// ends the whole program at once: its message, the run's files removed (on
+// the watching thread, which the drawing never holds up), then exit 1 (for
+// a signal, the signal again with its default action). So does a page
+// whose memory runs out where poppler's allocator aborts (out_of_memory.hpp)
+// or where cairo's drawing of a picture jumps or faults for it
+// (cairo_memory.hpp), on the drawing thread: "page N: memory ran out", the
+// files removed, exit 3.
+// Signals are taken on the drawing thread, so that a call it waits in
+// returns.
 #pragma once
 
 #include <functional>

@@ -3,10 +3,14 @@
 
 #include <array>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "input_window.hpp"
+#include "out_of_memory.hpp"
+#include "page_guard.hpp"
 #include "pjl.hpp"
 #include "print.hpp"
 
@@ -16,12 +20,17 @@ namespace {
 
 constexpr int kOpImage = 32;
 
+// The pass stops on a page (page_guard.hpp says why).
+struct PassStopped {};
+
 // Hands everything the decoder finds to the checker and the pictures, and
-// keeps what the summary tells.
+// keeps what the summary tells; each page is read under the page's guard.
 struct StreamFacts : dump::Sink {
   StreamFacts(dump::Sink &checker, dump::Sink *pictures) : checker_(checker), pictures_(pictures) {}
   dump::Sink &checker_;
   dump::Sink *pictures_;  // null: no pictures
+  int page = 0;  // being read; 0: none
+  std::optional<PageScope> scope;
   std::string job_name;
   // Records by opcode (an opcode has one name); the report's map is made
   // once at the end, not looked up a record at a time.
@@ -33,9 +42,14 @@ struct StreamFacts : dump::Sink {
 
   void on_raw(const dump::RawData &raw) override { checker_.on_raw(raw); }
   void on_problem(const dump::Problem &problem) override { checker_.on_problem(problem); }
+  // A page begins with its page-start block and ends once its page-end
+  // block is taken, its picture written.
   void on_block(const dump::Block &block) override {
+    if (block.kind == dump::BlockKind::page_start) begin(block.page);
+    look();
     checker_.on_block(block);
     if (pictures_ != nullptr) pictures_->on_block(block);
+    if (block.kind == dump::BlockKind::page_end) end();
     if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
     const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
     for (const std::string &line : lines) {
@@ -47,6 +61,7 @@ struct StreamFacts : dump::Sink {
     }
   }
   void on_record(const dump::Record &record) override {
+    look();
     checker_.on_record(record);
     if (pictures_ != nullptr) pictures_->on_record(record);
     ++counts[record.opcode];
@@ -55,6 +70,18 @@ struct StreamFacts : dump::Sink {
     ++images;
     if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
     if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
+  }
+  void begin(int number) {
+    end();
+    page = number;
+    scope.emplace(number, PageDrawing::picture);
+  }
+  void end() {
+    scope.reset();
+    page = 0;
+  }
+  void look() const {
+    if (scope && PageStopped()) throw PassStopped{};
   }
   std::map<std::pair<int, std::string>, std::uint64_t> kinds() const {
     std::map<std::pair<int, std::string>, std::uint64_t> made;
@@ -89,8 +116,19 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   dump::TextSink checker("melvdump", display, quiet, none, problems);
   dump::PictureWriter writer(pictures, dpi);
   StreamFacts facts(checker, pictures.empty() ? nullptr : &writer);
-  report.summary = dump::decode_stream(window.size(), options, facts);
-  if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
+  try {
+    report.summary = dump::decode_stream(window.size(), options, facts);
+    if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
+  } catch (const std::bad_alloc &) {
+    NoteMemoryRanOut();
+    report.stopped_page = facts.page;
+    report.stopped_why = kNoMemory;
+    return true;
+  } catch (const PassStopped &) {
+    report.stopped_page = facts.page;
+    report.stopped_why = PageStopReason();
+    return true;
+  }
   report.problems = problems.str();
   report.job_name = facts.job_name;
   report.kinds = facts.kinds();

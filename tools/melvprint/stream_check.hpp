@@ -2,7 +2,9 @@
 // moves along the file: melvdump's check, the facts the summary tells
 // (the JOBNAME line with its secrets masked, records by kind, the images'
 // format) and a picture of each page, all in the one pass. A rejected
-// stream's pictures are removed again.
+// stream's pictures are removed again. Each page is checked and drawn as a
+// page of the job (page_guard.hpp): a signal or its processor time stops
+// it as it stops a page's printing, and so does memory that runs out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,10 @@ struct StreamReport {
   std::vector<dump::PagePicture> pictures;
   dump::PicturesResult pictures_result = dump::PicturesResult::written;
   std::string pictures_why;
+  // The page the pass stopped on (0: outside a page) and why; empty when it
+  // read the whole stream.
+  int stopped_page = 0;
+  std::string stopped_why;
 };
 
 // Checks the stream at `path` (shown as `display` in problems) and writes

@@ -46,10 +46,13 @@ bool enable_physical(Host &host, const DEVMODEW *devmode, Device &out) {
 }
 
 bool enable_surface(Host &host, Device &device) {
+  // A driver that says why it has no surface (no memory for its bands) is
+  // taken at its word.
+  SetLastError(0);
   device.surface = host.entries.enable_surface(device.dhpdev);
   device.so = device.surface == nullptr ? nullptr : EngLockSurface(device.surface);
   if (device.so == nullptr) {
-    SetLastError(ERROR_BAD_DRIVER);
+    if (GetLastError() == 0) SetLastError(ERROR_BAD_DRIVER);
     return false;
   }
   device.banding = PlatEngIsBandingSurface(device.so) != FALSE;

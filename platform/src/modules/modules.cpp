@@ -24,12 +24,19 @@ FARPROC fail_proc(DWORD error) {
   return nullptr;
 }
 
+// The loader's words where the address space cannot take a library, or
+// memory for its records cannot be had.
+constexpr const char *kNoRoomWords[] = {"failed to map segment", "cannot map zero-fill pages", "annot allocate memory",
+                                        "out of memory"};
+
 // The platform's error for a failed dlopen of an existing file.
 DWORD error_of_dlopen() {
   const char *text = ::dlerror();
   DWORD error = ERROR_BAD_EXE_FORMAT;
   if (text != nullptr && std::strstr(text, "undefined symbol") != nullptr) error = ERROR_PROC_NOT_FOUND;
   else if (text != nullptr && std::strstr(text, "cannot open shared object file") != nullptr) error = ERROR_MOD_NOT_FOUND;
+  for (const char *words : kNoRoomWords)
+    if (text != nullptr && std::strstr(text, words) != nullptr) error = ERROR_NOT_ENOUGH_MEMORY;
   // Asked again, the loader frees the message it keeps for the thread
   // until then (a leak to a checker that does not read thread memory).
   ::dlerror();

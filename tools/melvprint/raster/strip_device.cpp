@@ -401,6 +401,7 @@ void StripDevice::updateStrokeOpacity(GfxState *state) {
 
 void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
                                 bool interpolate, bool inlineImg) {
+  if (ImageTooWide(width, height, 1)) return;
   // A scaled mask covers pixels in part.
   need(StripKind::grey);
   if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
@@ -449,6 +450,7 @@ void StripDevice::updateTransfer(GfxState *state) {
 
 void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                             GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  if (ImageTooWide(width, height, colorMap != nullptr ? colorMap->getNumPixelComps() : 1)) return;
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   if (const ReducedImage reduced(state, str, width, height, colorMap, inlineImg); reduced) {
     const Reducing reducing(reducing_);
@@ -534,6 +536,9 @@ bool StripDevice::stops_before(GfxState *state, Object *ref, ImageRowsUse use) {
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                                   GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                   int maskHeight, bool maskInvert, bool maskInterpolate) {
+  if (ImageTooWide(width, height, colorMap != nullptr ? colorMap->getNumPixelComps() : 1) ||
+      ImageTooWide(maskWidth, maskHeight, 1))
+    return;
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   const ReducedImage image(state, str, width, height, colorMap, false);
   const ReducedImage mask(state, maskStr, maskWidth, maskHeight, nullptr, false);
@@ -574,6 +579,9 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
 void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                                       GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                       int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) {
+  if (ImageTooWide(width, height, colorMap != nullptr ? colorMap->getNumPixelComps() : 1) ||
+      ImageTooWide(maskWidth, maskHeight, maskColorMap != nullptr ? maskColorMap->getNumPixelComps() : 1))
+    return;
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   const ReducedImage image(state, str, width, height, colorMap, false);
   const ReducedImage mask(state, maskStr, maskWidth, maskHeight, maskColorMap, false);
@@ -615,6 +623,7 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
 
 void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
                                            bool invert, bool inlineImg, double *baseMatrix) {
+  if (ImageTooWide(width, height, 1)) return;
   need();
   if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
     const Reducing reducing(reducing_);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "out_of_memory.hpp"
+#include "plat/errors.h"
 #include "vector_device.hpp"
 #include "vector_target.hpp"
 
@@ -36,7 +38,8 @@ bool DrawPageAsImage(HPLATHOST host, PdfDocument &pdf, int index, const Placemen
   const LONG rows = std::clamp<LONG>(LONG(kFlattenedBandBytes / oneBitRow), 1, height);
   OwnedBitmap band(width, rows, format);
   if (band.get() == nullptr) {
-    why = "no memory for the page's bands";
+    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) NoteMemoryRanOut();
+    why = "no band can be made for the page";
     return false;
   }
   for (LONG top = 0; top < height; top += rows) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "nesting_check.hpp"
+#include "out_of_memory.hpp"
 #include "page_guard.hpp"
 #include "plat/errors.h"
 
@@ -171,7 +172,11 @@ VectorDevice::VectorDevice(VectorTarget &target, POINTL offset, const RECTL &pag
                            VectorPageReport &report, uint64_t callLimit)
     : target_(target), offset_(offset), page_(page), fonts_(fonts), report_(report), callLimit_(callLimit) {
   ClipPtr whole = NewClip();
-  if (whole) PlatEngSetClipRects(whole.get(), 1, &page_);
+  if (!whole || !PlatEngSetClipRects(whole.get(), 1, &page_)) {
+    // Without the page's clip nothing is drawn (may_draw).
+    whole.reset();
+    ran_out();
+  }
   clips_.push_back(whole);
 }
 
@@ -212,10 +217,8 @@ bool VectorDevice::may_draw(bool text) {
     if (stopped()) note("drawing past the page's call limit");
     return false;
   }
-  if (current_clip() == nullptr) {
-    note("drawing whose clip could not be made (no memory)");
-    return false;
-  }
+  // A clip that could not be made ended the page (ran_out).
+  if (current_clip() == nullptr) return false;
   ++report_.calls;
   return true;
 }
@@ -226,8 +229,17 @@ void VectorDevice::note_transparency(GfxState *state, bool stroke) {
     note("transparency");
 }
 
+bool VectorDevice::ran_out() const {
+  if (GetLastError() != ERROR_NOT_ENOUGH_MEMORY) return false;
+  NoteMemoryRanOut();
+  StopPage(std::string(kNoMemory));
+  return true;
+}
+
 void VectorDevice::answer(bool done) {
-  if (done) return;
+  // A call the driver could not take for want of memory is no refusal of
+  // what it draws: the page ends.
+  if (done || ran_out()) return;
   ++report_.refused;
   report_.lastRefusal = GetLastError();
 }
@@ -245,8 +257,13 @@ bool VectorDevice::device_point(GfxState *state, double x, double y, POINTFIX &p
 PathPtr VectorDevice::device_path(GfxState *state) {
   const GfxPath *source = state->getPath();
   if (source == nullptr || source->getNumSubpaths() == 0) return nullptr;
+  // The engine's path only fails to grow for want of memory.
+  const auto notMade = [this] {
+    ran_out();
+    return nullptr;
+  };
   PathPtr path(EngCreatePath());
-  if (!path) return nullptr;
+  if (!path) return notMade();
   std::vector<POINTFIX> points;
   for (int s = 0; s < source->getNumSubpaths(); ++s) {
     const GfxSubpath *sub = source->getSubpath(s);
@@ -258,20 +275,20 @@ PathPtr VectorDevice::device_path(GfxState *state) {
         note("paths reaching beyond the page's range");
         return nullptr;
       }
-    if (!PATHOBJ_bMoveTo(path.get(), points[0])) return nullptr;
+    if (!PATHOBJ_bMoveTo(path.get(), points[0])) return notMade();
     for (int i = 1; i < n;) {
       if (sub->getCurve(i) && i + 2 < n) {
-        if (!PATHOBJ_bPolyBezierTo(path.get(), &points[size_t(i)], 3)) return nullptr;
+        if (!PATHOBJ_bPolyBezierTo(path.get(), &points[size_t(i)], 3)) return notMade();
         i += 3;
         continue;
       }
       int run = i;
       while (run < n && !sub->getCurve(run)) ++run;
       if (run == i) run = i + 1;  // a curve cut short: its points as lines
-      if (!PATHOBJ_bPolyLineTo(path.get(), &points[size_t(i)], ULONG(run - i))) return nullptr;
+      if (!PATHOBJ_bPolyLineTo(path.get(), &points[size_t(i)], ULONG(run - i))) return notMade();
       i = run;
     }
-    if (sub->isClosed() && !PATHOBJ_bCloseFigure(path.get())) return nullptr;
+    if (sub->isClosed() && !PATHOBJ_bCloseFigure(path.get())) return notMade();
   }
   return path;
 }
@@ -294,11 +311,13 @@ void VectorDevice::stroke(GfxState *state) {
   // A pen the driver does not draw (a wide dashed one, an uneven one): the
   // pixels the engine's stroke sets, filled as a clip, as the engine itself
   // sends a stroke to a device.
+  if (!pen.engineOnly && ran_out()) return;
   const DWORD refusal = pen.engineOnly ? DWORD{ERROR_NOT_SUPPORTED} : GetLastError();
   const auto runs = StrokePixels(path.get(), pen, clip_box());
   ClipPtr area = runs ? ClipOf(*runs) : nullptr;
   ClipPtr both = NewClip();
   if (!area || !both || !PlatEngCombineClip(both.get(), current_clip(), area.get(), RGN_AND)) {
+    if (ran_out()) return;
     SetLastError(refusal);
     answer(false);
     return;
@@ -330,7 +349,7 @@ void VectorDevice::intersect_clip(const ClipPtr &with) {
   flush_text();  // the run holds the clip it was gathered under
   ClipPtr result = NewClip();
   if (!result || !with || !PlatEngCombineClip(result.get(), current_clip(), with.get(), RGN_AND)) {
-    note("clips that could not be made (no memory)");
+    if (!ran_out()) note("clips that could not be made");
     return;
   }
   clips_.back() = result;
@@ -339,7 +358,10 @@ void VectorDevice::intersect_clip(const ClipPtr &with) {
 void VectorDevice::clip_with(GfxState *state, FLONG mode) {
   if (current_clip() == nullptr) return;
   ClipPtr area = NewClip();
-  if (!area) return;
+  if (!area) {
+    ran_out();
+    return;
+  }
   const GfxPath *source = state->getPath();
   if (source == nullptr || source->getNumSubpaths() == 0) {
     const RECTL none{0, 0, 0, 0};
@@ -347,7 +369,7 @@ void VectorDevice::clip_with(GfxState *state, FLONG mode) {
   } else {
     PathPtr path = device_path(state);
     if (!path || !PlatEngSetClipPath(area.get(), path.get(), mode, &page_)) {
-      note("clips that could not be made");
+      if (!ran_out()) note("clips that could not be made");
       return;
     }
   }
@@ -370,7 +392,7 @@ void VectorDevice::clipToStrokePath(GfxState *state) {
   const auto runs = StrokePixels(path.get(), pen, clip_box());
   ClipPtr area = runs ? ClipOf(*runs) : nullptr;
   if (!area) {
-    note("stroke clips that could not be made");
+    if (!ran_out()) note("stroke clips that could not be made");
     return;
   }
   intersect_clip(area);

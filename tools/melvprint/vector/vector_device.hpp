@@ -19,6 +19,9 @@
 //     group painted so) and soft masks: drawn opaque, a soft mask's own
 //     group draws nothing; reported where something is drawn so (a group
 //     of opaque drawing prints as it would).
+// An engine object, or a call of the target, that fails for want of memory
+// ends the page as one whose memory ran out: nothing of it is left out
+// silently.
 // Drawing in a colour space that marks nothing (a separation or all of
 // DeviceN's colourants named None) draws nothing, images aside, as poppler's
 // raster output has it. Points beyond kReach pixels from the page are not
@@ -177,6 +180,10 @@ class VectorDevice final : public OutputDev {
   // gathered so far first.
   bool may_draw(bool text = false);
   void note(const char *what) { report_.notDrawn.insert(what); }
+  // Whether an engine object could not be made for want of memory (its
+  // last error says so): then the page ends as one whose memory ran out
+  // (out_of_memory.hpp).
+  bool ran_out() const;
   // Notes drawing in the state's fill (or stroke) opacity or blend mode
   // that is not opaque and normal: it is drawn opaque.
   void note_transparency(GfxState *state, bool stroke = false);

@@ -95,6 +95,8 @@ bool VectorDocument::interpret(int index, const Placement &placement, const Pape
   if (scan) device.scan_only();
   doc_->displayPage(&device, index + 1, dpi, dpi, placement.turn, false, true, true, StopDrawing, &device);
   target.page_drawn();
+  // What the page's last operators met (memory that ran out) stops it too.
+  PageStopped();
   why = PageStopReason();
   return why.empty();
 }

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "out_of_memory.hpp"
+
 namespace melv::print {
 
 namespace {
@@ -56,6 +58,8 @@ struct FontFiles::FreeType {
         !file.bytes.empty()
             ? FT_New_Memory_Face(library, file.bytes.data(), FT_Long(file.bytes.size()), FT_Long(file.face), &face)
             : FT_New_Face(library, file.path.c_str(), FT_Long(file.face), &face);
+    // A font memory could not hold is no font that cannot be had.
+    if (error == FT_Err_Out_Of_Memory) NoteMemoryRanOut();
     return error == 0 ? face : nullptr;
   }
   // The glyph indices of the encoding's names in the file; empty when

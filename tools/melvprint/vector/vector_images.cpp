@@ -42,6 +42,9 @@ bool SaneSize(int width, int height) {
   return width > 0 && height > 0 && double(width) * double(height) <= kMaxImageSamples;
 }
 
+// A row's samples are a pixel's components each (one without colours).
+int Components(GfxImageColorMap *map) { return map != nullptr && map->isOk() ? map->getNumPixelComps() : 1; }
+
 // An ordered dither's thresholds (Bayer's 8 x 8): a dot of a coverage
 // above 4 x its value + 2 of 255 is set, so that a coverage sets its share
 // of the dots, spread evenly.
@@ -308,7 +311,7 @@ bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RE
   const LONG w = band.right - band.left, h = band.bottom - band.top;
   OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
   if (mask.get() == nullptr || colours.get() == nullptr) {
-    note("images that could not be made (no memory)");
+    if (!ran_out()) note("images that could not be made");
     return false;
   }
   if (!sample_band(s, m, band, mask, &colours)) return true;
@@ -325,6 +328,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
   std::vector<RECTL> runs;
   std::vector<uint8_t> set;
   RECTL box{};
+  if (ImageTooWide(width, height, 1)) return;
   if (!SaneSize(width, height)) {
     if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
   } else if (ReadStencil(str, width, height, invert, set) && sampled_box(state, box)) {
@@ -340,7 +344,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
       return true;
     });
     if (!made) {
-      note("images that could not be made (no memory)");
+      if (!ran_out()) note("images that could not be made");
       runs.clear();
     }
   }
@@ -353,6 +357,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
                                  bool) {
   if (softMaskDepth_ > 0 || state->getFillColorSpace()->isNonMarking()) return;
   note_transparency(state);
+  if (ImageTooWide(width, height, 1)) return;
   if (!SaneSize(width, height)) {
     if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
     return;
@@ -375,6 +380,7 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
                              GfxImageColorMap *colorMap, bool, const int *maskColors, bool) {
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
+  if (ImageTooWide(width, height, Components(colorMap))) return;
   if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
     // Data that ends early is said whatever the image's size.
     if (colorMap == nullptr || !colorMap->isOk() ||
@@ -418,7 +424,7 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   const int columns = order.turned ? height : width, rows = order.turned ? width : height;
   OwnedBitmap source(columns, rows, BMF_24BPP);
   if (source.get() == nullptr) {
-    note("images that could not be made (no memory)");
+    if (!ran_out()) note("images that could not be made");
     return;
   }
   for (int y = 0; y < rows; ++y) {
@@ -444,6 +450,7 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
                                    bool maskInvert, bool) {
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
+  if (ImageTooWide(width, height, Components(colorMap)) || ImageTooWide(maskWidth, maskHeight, 1)) return;
   if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
     if (colorMap == nullptr || !colorMap->isOk() ||
         (ImageRowsWhole(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits()) &&
@@ -468,6 +475,7 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
 void VectorDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                                        GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                        int maskHeight, GfxImageColorMap *maskColorMap, bool) {
+  if (ImageTooWide(maskWidth, maskHeight, Components(maskColorMap))) return;
   // The mask is not drawn, but damage in it is said as the raster route says it.
   if (softMaskDepth_ == 0 && maskColorMap != nullptr && maskColorMap->isOk() &&
       !ImageRowsWhole(maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits()))

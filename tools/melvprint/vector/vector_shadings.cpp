@@ -38,10 +38,8 @@ GfxRGB PatternColour(GfxState *state) {
 bool VectorDevice::draw_shading(GfxState *state, GfxShading *shading) {
   if (softMaskDepth_ > 0) return true;
   note_transparency(state);
-  if (current_clip() == nullptr) {
-    note("drawing whose clip could not be made (no memory)");
-    return true;
-  }
+  // A clip that could not be made ended the page (ran_out).
+  if (current_clip() == nullptr) return true;
   ShadingPicture picture;
   switch (DrawShading(state, shading, offset_, clip_box(), picture)) {
     case ShadingDrawn::too_large: return false;  // poppler's pieces, then
@@ -55,7 +53,7 @@ bool VectorDevice::draw_shading(GfxState *state, GfxShading *shading) {
   ClipPtr painted = picture.paintsAll ? nullptr : ClipOf(picture.painted);
   if (image.get() == nullptr ||
       (!picture.paintsAll && (!clip || !painted || !PlatEngCombineClip(clip.get(), current_clip(), painted.get(), RGN_AND)))) {
-    note("shadings that could not be made (no memory)");
+    if (!ran_out()) note("shadings that could not be made");
     return true;
   }
   for (LONG y = 0; y < picture.height; ++y)

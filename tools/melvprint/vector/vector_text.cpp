@@ -124,7 +124,10 @@ void VectorDevice::draw_outline(const FontFile &file, unsigned gid, const XFORML
   }
   if (outline.steps.empty()) return;  // a space
   PathPtr path(EngCreatePath());
-  if (!path) return;
+  if (!path) {
+    ran_out();
+    return;
+  }
   std::vector<POINTFIX> points(outline.points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     // Ems, y up, onto the em square's transform (y down) from the origin.
@@ -145,7 +148,11 @@ void VectorDevice::draw_outline(const FontFile &file, unsigned gid, const XFORML
       at += count;
     }
   }
-  if (!made || !PATHOBJ_bCloseFigure(path.get()) || !may_draw()) return;
+  if (!made || !PATHOBJ_bCloseFigure(path.get())) {
+    ran_out();
+    return;
+  }
+  if (!may_draw()) return;
   answer(target_.fill(path.get(), current_clip(), PLATHOSTBRUSH{PLATHOST_BRUSH_SOLID, colour, 0, 0}, FP_WINDINGMODE));
 }
 

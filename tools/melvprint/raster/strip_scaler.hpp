@@ -53,6 +53,9 @@ class Scaler {
     emit_ = nullptr;
   }
 
+  // A tiling pattern's cells are never interpolated.
+  void never_interpolate() { neverInterpolate_ = true; }
+
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
     alphaOut_ = alpha;
@@ -60,7 +63,7 @@ class Scaler {
     if (height_ < srcHeight_) {
       map_columns(false);
       scale_down(first, last);
-    } else if (width_ < srcWidth_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
+    } else if (width_ < srcWidth_ || neverInterpolate_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
       map_columns(false);
       scale_up(first, last);
     } else {
@@ -308,6 +311,7 @@ class Scaler {
   uint8_t *data_ = nullptr, *alphaOut_ = nullptr;
   int first_ = 0;
   int chunk_ = 0;
+  bool neverInterpolate_ = false;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
 };

@@ -33,6 +33,14 @@
 // laid directly (strip_segment.cpp), a long one (a line plot) stroked a
 // piece at a time (strip_stroke.cpp), to the same pixels.
 //
+// Shadings: the renderer declines every kind (it draws them only
+// antialiased) and the library cuts each into fills, which a page's list
+// takes once (page_list.hpp); a strip that reads its page again leaves out
+// a shading the clip keeps off its rows. A tiling pattern's fill is drawn
+// a strip's share at a time from the pattern's cell, kept for the page
+// (strip_pattern.hpp). A shading or pattern a strip would draw whole again
+// stops a small strip, and its page is drawn in large ones.
+//
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
 // by its text render mode like any path, so that it prints; glyphs that

@@ -434,7 +434,8 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
 // fill crosses, each strip drawing its share of the fill from it. A page
 // with a fill the strips do not share (a shading on a page each strip
 // reads again, turned or uncoloured cells) is drawn in large strips: the
-// fill is drawn whole once, not by each small strip.
+// fill is drawn whole once, not by each small strip; where the page's
+// states overflow in large strips, it is drawn in small ones after all.
 TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
   const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f";
   const auto pattern = [&](const std::string &matrix, int paint) {
@@ -458,16 +459,27 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
       {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
       {"a shading over a page with a picture",
        {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},
+      // Drawn whole, the group's bitmap (35 MB) overflows the states'
+      // memory (set below): the page goes on in small strips all the same.
+      {"a shading over a page whose translucent group the page's size overflows in a large strip",
+       {"q 20 30 160 780 re W n /Sh sh Q /Half gs /Gr Do"}, pattern("1 0 0 1 0 0", 1), 0, true},
   };
+  const PageLimits before = PageLimitsInForce();
+  SetPageLimits(PageLimits{before.seconds, uint64_t{16} << 20});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     // The pattern follows the pages' objects.
+    // The pattern and the group follow the pages' objects.
+    const size_t first = 3 + 2 * c.pages.size();
     const std::string resources =
-        "/Pattern << /P " + std::to_string(3 + 2 * c.pages.size()) + " 0 R >> /ColorSpace << /Cells [/Pattern "
-        "/DeviceRGB] >> /Shading << /Sh << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 10 280 420 380] "
-        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> >>";
+        "/Pattern << /P " + std::to_string(first) + " 0 R >> /XObject << /Gr " + std::to_string(first + 1) +
+        " 0 R >> /ExtGState << /Half << /ca 0.5 >> >> /ColorSpace << /Cells [/Pattern /DeviceRGB] >> /Shading << "
+        "/Sh << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 10 280 420 380] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> >>";
+    const std::string group = test::StreamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency >>", "0 0 1 rg 40 40 500 700 re f");
     std::string why;
-    const auto pdf = PdfDocument::Load(test::MiniPdfPages(c.pages, resources, {c.object}), why);
+    const auto pdf = PdfDocument::Load(test::MiniPdfPages(c.pages, resources, {c.object, group}), why);
     ASSERT_TRUE(pdf) << why;
     const Paper paper = A4WithMargins(300);
     pdf->set_small_strip_bytes(SmallStripBytesAt(paper.dpi));
@@ -482,6 +494,7 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
     else EXPECT_LE(drawn.strips, 3u);
     EXPECT_EQ(drawn.pattern_cells, c.cells);
   }
+  SetPageLimits(before);
 }
 
 // An image on a page drawn in many strips is read once a page: the first

@@ -436,7 +436,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     // A small strip of a page of pictures stops before it reads one that
     // each strip would read again, and the page is drawn in large strips.
     renderer.device.stop_at_read_again(!large && !s.imagesReadAgain && s.weight.imagePixels >= kHeavyImagePixels);
-    renderer.device.stop_at_fill_again(!large && smallStripBytes_ < stripBytes_);
+    renderer.device.stop_at_fill_again(!large && !s.fillsAgain && smallStripBytes_ < stripBytes_);
     // A page one strip holds is drawn from its first row, at its own place
     // as a drawing of the whole page is: the library works out some things
     // from the clip's box in the page's space (a shading's colour steps),

@@ -49,6 +49,11 @@ namespace melv::print {
 
 class ListTaker;
 
+// Faults in the whole pages of a fresh block at once, in one call rather
+// than one fault a page (some 12 µs each on a virtual machine): the list
+// of a page of small shaded boxes cut into fills holds some 110 MB.
+void FaultInAtOnce(void *block, size_t bytes);
+
 // Items kept in blocks that never move: a list grows by the memory its
 // items take, where a vector's doubling would copy them into fresh memory
 // each time (fresh memory, first touched, costs more than the copying).
@@ -57,7 +62,10 @@ class Chunks {
  public:
   static constexpr size_t kBlock = 4096;
   void push_back(const T &item) {
-    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]);
+    if (size_ % kBlock == 0) {
+      blocks_.emplace_back(new T[kBlock]);
+      FaultInAtOnce(blocks_.back().get(), kBlock * sizeof(T));
+    }
     blocks_.back()[size_ % kBlock] = item;
     ++size_;
   }

@@ -298,6 +298,7 @@ TEST(PageList, EveryCallTheStripsDeviceActsOnIsKeptOrGivesTheListUp) {
   EXPECT_EQ(strip.needNonText(), taker.needNonText());
   EXPECT_EQ(strip.needCharCount(), taker.needCharCount());
   EXPECT_EQ(strip.useDrawForm(), taker.useDrawForm());
+  for (int type = 1; type <= 7; ++type) EXPECT_EQ(strip.useShadedFills(type), taker.useShadedFills(type)) << type;
 }
 
 #undef CALL

@@ -371,9 +371,10 @@ TEST(PdfBands, APageOfPicturesIsDrawnInLargeStripsOnlyWhereEachStripWouldReadThe
   }
 }
 
-// A page of paths and text is read once whatever its strips, in any kind of
-// band and however it lies on the sheet; a page with an image is read for
-// its kind and again by each strip. A second page is read once too.
+// A page of paths, text and shadings is read once whatever its strips, in
+// any kind of band and however it lies on the sheet; a page with an image
+// is read for its kind and again by each strip. A second page is read once
+// too.
 TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
   std::string paths = "0.2 0.4 0.8 RG 0.5 w q 0.5 g 100 100 300 500 re f Q 80 90 m 500 750 l 300 20 l S ";
   for (int i = 0; i < 200; ++i)
@@ -382,7 +383,15 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
   const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET " + paths;
   const std::string image = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0.2 0.4 0.8 RG 80 90 m 500 750 l S "
                             "q 100 0 0 100 200 200 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x40\xc0 EI Q";
-  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  std::string shaded;
+  for (int i = 0; i < 20; ++i)
+    shaded += "q " + std::to_string(30 + i % 10 * 54) + " " + std::to_string(40 + i / 10 * 120) + " 48 33 re W n 48 0 0 33 " +
+              std::to_string(30 + i % 10 * 54) + " " + std::to_string(40 + i / 10 * 120) + " cm /" + (i % 2 == 0 ? "Ax" : "Ra") +
+              " sh Q ";
+  const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >>";
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Shading << "
+                           "/Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] " + ramp + " >> "
+                           "/Ra << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.4 0.6 0 0.5 0.5 0.7] " + ramp + " >> >>";
   const struct {
     const char *name;
     std::string content;
@@ -399,6 +408,7 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
       {"two pages of paths", paths, 600, BMF_1BPP, false, 2, true},
       {"text and paths", text, 600, BMF_1BPP, false, 1, true},
       {"text and paths in colour bands at 1200 dpi", text, 1200, BMF_24BPP, false, 1, true},
+      {"small boxes of axial and radial shadings", shaded, 600, BMF_1BPP, false, 1, true},
       {"an image", image, 600, BMF_1BPP, false, 1, false},
   };
   for (const auto &c : cases) {
@@ -419,6 +429,73 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
     if (c.once) EXPECT_EQ(drawn.content_reads, uint64_t(c.pages));
     else EXPECT_GT(drawn.content_reads, drawn.strips);
   }
+}
+
+// A tiling pattern's cell is drawn once a page however many strips its
+// fill crosses, each strip drawing its share of the fill from it. A page
+// with a fill the strips do not share (a shading on a page each strip
+// reads again, turned or uncoloured cells) is drawn in large strips: the
+// fill is drawn whole once, not by each small strip; where the page's
+// states overflow in large strips, it is drawn in small ones after all.
+TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
+  const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f";
+  const auto pattern = [&](const std::string &matrix, int paint) {
+    return test::StreamObject("/PatternType 1 /PaintType " + std::to_string(paint) +
+                                  " /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12 /Matrix [" + matrix +
+                                  "] /Resources << >>",
+                              cells);
+  };
+  const std::string filled = "/Pattern cs /P scn 20 30 160 780 re f";
+  const std::string picture = "q 60 0 0 40 400 90 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x40\xc0 EI Q ";
+  const struct {
+    const char *name;
+    std::vector<std::string> pages;
+    std::string object;
+    uint64_t cells;  // drawn from the strips' kept cells, in all
+    bool small;
+  } cases[] = {
+      {"a pattern over the page", {filled}, pattern("1 0 0 1 0 0", 1), 1, true},
+      {"the pattern over two pages", {filled, filled}, pattern("1 0 0 1 0 0", 1), 2, true},
+      {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 0, false},
+      {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
+      {"a shading over a page with a picture",
+       {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},
+      // Drawn whole, the group's bitmap (35 MB) overflows the states'
+      // memory (set below): the page goes on in small strips all the same.
+      {"a shading over a page whose translucent group the page's size overflows in a large strip",
+       {"q 20 30 160 780 re W n /Sh sh Q /Half gs /Gr Do"}, pattern("1 0 0 1 0 0", 1), 0, true},
+  };
+  const PageLimits before = PageLimitsInForce();
+  SetPageLimits(PageLimits{before.seconds, uint64_t{16} << 20});
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pattern follows the pages' objects.
+    // The pattern and the group follow the pages' objects.
+    const size_t first = 3 + 2 * c.pages.size();
+    const std::string resources =
+        "/Pattern << /P " + std::to_string(first) + " 0 R >> /XObject << /Gr " + std::to_string(first + 1) +
+        " 0 R >> /ExtGState << /Half << /ca 0.5 >> >> /ColorSpace << /Cells [/Pattern /DeviceRGB] >> /Shading << "
+        "/Sh << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 10 280 420 380] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> >>";
+    const std::string group = test::StreamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency >>", "0 0 1 rg 40 40 500 700 re f");
+    std::string why;
+    const auto pdf = PdfDocument::Load(test::MiniPdfPages(c.pages, resources, {c.object, group}), why);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4WithMargins(300);
+    pdf->set_small_strip_bytes(SmallStripBytesAt(paper.dpi));
+    const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, BMF_1BPP);
+    for (int page = 0; page < int(c.pages.size()); ++page)
+      for (LONG top = 0; top < paper.printableHeight; top += kRows)
+        ASSERT_TRUE(pdf->render_band(page, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    const PdfDocument::Drawings drawn = pdf->drawings();
+    if (c.small) EXPECT_GT(drawn.strips, 8 * c.pages.size());
+    else EXPECT_LE(drawn.strips, 3u);
+    EXPECT_EQ(drawn.pattern_cells, c.cells);
+  }
+  SetPageLimits(before);
 }
 
 // An image on a page drawn in many strips is read once a page: the first

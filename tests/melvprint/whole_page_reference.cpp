@@ -20,46 +20,50 @@ namespace melv::print {
 namespace {
 
 // Pixels the reference's bitmap reaches beyond the page on every side.
-constexpr int kMargin = 64;
+constexpr int kMarginPixels = 64;
 
 SplashColor kWhite = {0xFF, 0xFF, 0xFF, 0xFF};
 
-// Splash drawing a page onto a bitmap `kMargin` pixels larger on every side,
+// Splash drawing a page onto a bitmap `margin` pixels larger on every side,
 // the page moved by whole pixels onto its middle.
 class MarginDrawing : public SplashOutputDev {
  public:
-  explicit MarginDrawing(SplashColorMode mode) : SplashOutputDev(mode, 4, false, kWhite, true) {
+  MarginDrawing(SplashColorMode mode, int margin) : SplashOutputDev(mode, 4, false, kWhite, true), margin_(margin) {
     setFontAntialias(false);
     setVectorAntialias(false);
     setFreeTypeHinting(false, false);
   }
   void startPage(int pageNum, GfxState *state, XRef *pageXref) override {
-    state->shiftCTMAndClip(kMargin, kMargin);
-    const int width = int(state->getPageWidth() + 0.5) + 2 * kMargin;
-    const int height = int(state->getPageHeight() + 0.5) + 2 * kMargin;
+    state->shiftCTMAndClip(margin_, margin_);
+    const int width = int(state->getPageWidth() + 0.5) + 2 * margin_;
+    const int height = int(state->getPageHeight() + 0.5) + 2 * margin_;
     const PDFRectangle box(0, 0, width * 72.0 / state->getHDPI(), height * 72.0 / state->getVDPI());
     GfxState larger(state->getHDPI(), state->getVDPI(), &box, 0, true);
     const double *m = state->getCTM();
     larger.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
     SplashOutputDev::startPage(pageNum, &larger, pageXref);
   }
+
+ private:
+  int margin_;
 };
 
-// The whole first page drawn at `dpi` in `mode`; null where it cannot be.
-std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi) {
+// The whole first page drawn at `dpi` in `mode`, `margin` pixels from the
+// bitmap's corner; null where it cannot be.
+std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin) {
   const GlobalParamsIniter params(nullptr);
   bool repaired = false;
   std::string why;
   const std::unique_ptr<PDFDoc> doc = OpenPdf(pdfBytes, repaired, why);
   if (!doc) return nullptr;
-  MarginDrawing drawing(mode);
+  MarginDrawing drawing(mode, margin);
   drawing.startDoc(doc.get());
   doc->displayPage(&drawing, 1, dpi, dpi, 0, false, true, true);
   return std::unique_ptr<SplashBitmap>(drawing.takeBitmap());
 }
 
-const uint8_t *ReferenceRow(const SplashBitmap &bitmap, LONG sheetY) {
-  return bitmap.getDataPtr() + ptrdiff_t{sheetY + kMargin} * bitmap.getRowSize();
+const uint8_t *ReferenceRow(const SplashBitmap &bitmap, LONG sheetY, int margin) {
+  return bitmap.getDataPtr() + ptrdiff_t{sheetY + margin} * bitmap.getRowSize();
 }
 
 }  // namespace
@@ -70,24 +74,27 @@ std::string Number(double v) {
   return text;
 }
 
-void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut, int dpi) {
+void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut, int dpi,
+                            ReferencePlace place) {
   const Paper paper = A4WithMargins(dpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
   std::string why;
   const uint64_t stripBytes = uint64_t(cut.stripRows) * uint64_t(width) * 4;
-  const auto pdf = PdfDocument::Load(pdfBytes, why, stripBytes, stripBytes);
+  const uint64_t largeBytes = cut.largeRows != 0 ? uint64_t(cut.largeRows) * uint64_t(width) * 4 : stripBytes;
+  const auto pdf = PdfDocument::Load(pdfBytes, why, largeBytes, stripBytes);
   ASSERT_TRUE(pdf) << why;
-  // Sheet pixel (x, y) is the reference's (x + kMargin, y + kMargin); the
+  // Sheet pixel (x, y) is the reference's (x + margin, y + margin); the
   // page lies on the sheet at actual size.
-  const std::unique_ptr<SplashBitmap> colour = WholeDrawing(pdfBytes, splashModeBGR8, dpi);
+  const int margin = place == ReferencePlace::margin ? kMarginPixels : 0;
+  const std::unique_ptr<SplashBitmap> colour = WholeDrawing(pdfBytes, splashModeBGR8, dpi, margin);
   ASSERT_TRUE(colour);
   EngineBitmap band(width, cut.bandRows, BMF_24BPP);
   int differing = 0;
   for (LONG top = 0; top < paper.printableHeight; top += cut.bandRows) {
     ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
     for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
-      const uint8_t *want = ReferenceRow(*colour, top + y + paper.offset.y) + (paper.offset.x + kMargin) * 3;
+      const uint8_t *want = ReferenceRow(*colour, top + y + paper.offset.y, margin) + (paper.offset.x + margin) * 3;
       if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
       for (LONG x = 0; x < width; ++x)
         if (std::memcmp(band.row(y) + x * 3, want + x * 3, 3) != 0 && differing++ == 0)
@@ -98,7 +105,7 @@ void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, St
 
   const bool neutral = colours == PageColours::neutral;
   const std::unique_ptr<SplashBitmap> whole =
-      neutral ? WholeDrawing(pdfBytes, splashModeMono8, dpi) : WholeDrawing(pdfBytes, splashModeBGR8, dpi);
+      neutral ? WholeDrawing(pdfBytes, splashModeMono8, dpi, margin) : WholeDrawing(pdfBytes, splashModeBGR8, dpi, margin);
   ASSERT_TRUE(whole);
   EngineBitmap source(whole->getWidth(), whole->getHeight(), neutral ? BMF_8BPP : BMF_24BPP, whole->getDataPtr(),
                       whole->getRowSize());
@@ -108,7 +115,7 @@ void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, St
     ASSERT_TRUE(pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, why)) << why;
     // The halftone cell stays aligned on the sheet.
     POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
-    const LONG left = paper.offset.x + kMargin, upper = top + paper.offset.y + kMargin;
+    const LONG left = paper.offset.x + margin, upper = top + paper.offset.y + margin;
     RECTL to{0, 0, width, cut.bandRows}, from{left, upper, left + width, upper + cut.bandRows};
     ASSERT_TRUE(EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
                               nullptr, HALFTONE));

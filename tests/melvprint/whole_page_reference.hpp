@@ -1,8 +1,9 @@
 // What the strip renderer is held to: one drawing of a whole page by the
 // renderer alone (poppler's Splash, set as the strips' renderer is: no
 // antialiasing, no hinting), on a bitmap that begins well left of and above
-// the page, so that nothing drawn crosses its edge; and the bands of the
-// same page drawn through the strips, compared with it pixel for pixel.
+// the page, so that nothing drawn crosses its edge, or at the page's own
+// place; and the bands of the same page drawn through the strips, compared
+// with it pixel for pixel.
 #pragma once
 
 #include <cstdint>
@@ -50,17 +51,28 @@ std::string Number(double v);
 enum class PageColours { neutral, coloured };
 
 // How the strips are cut: the rows of a colour strip (a grey one holds
-// twice as many, a one-bit one 32 times), and the bands' rows.
+// twice as many, a one-bit one 32 times), and the bands' rows; the rows of
+// a large strip, for a heavy page (0: a small strip's).
 struct StripCut {
   LONG stripRows = 72;
   LONG bandRows = 48;
+  LONG largeRows = 0;
 };
+
+// Where the reference draws the page: moved onto a larger bitmap, or at
+// its own place. The renderer works out some things from the clip's box
+// in the page's own space (a shading's colour steps and the range it is
+// cut over), whose sums round otherwise where the page is moved: a page of
+// shadings is held to a drawing at its own place, as a whole-page
+// renderer draws it (nothing on such a page crosses its edge).
+enum class ReferencePlace { margin, page };
 
 // Bands of a one-page A4 PDF's every strip at `dpi` against the renderer's
 // one drawing of the whole page: 24-bit bands against its colours row for
 // row, one-bit bands against its drawing in the page's kind (`colours`)
 // halftoned on the sheet as the bands are. Each failure names the first
 // differing pixel of its kind of band and how many differ.
-void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut = {}, int dpi = 150);
+void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut = {}, int dpi = 150,
+                            ReferencePlace place = ReferencePlace::margin);
 
 }  // namespace melv::print

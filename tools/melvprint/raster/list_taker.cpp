@@ -95,6 +95,16 @@ constexpr PageList::Call kTextFields[] = {PageList::Call::font,        PageList:
 
 uint64_t Bit(PageList::Call call) { return uint64_t{1} << unsigned(call); }
 
+// The colour steps the renderer makes for a shading before it declines
+// it: over the clip's box, at the matrix's scale.
+void MakeColourSteps(GfxState *state, GfxUnivariateShading *shading) {
+  Matrix ctm;
+  state->getCTM(&ctm);
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getUserClipBBox(&xMin, &yMin, &xMax, &yMax);
+  shading->setupCache(&ctm, xMin, yMin, xMax, yMax);
+}
+
 }  // namespace
 
 struct ListTaker::Look {
@@ -431,6 +441,16 @@ void ListTaker::updateCTM(GfxState *state, double m11, double m12, double m21, d
     step(Call::set_ctm, false, keep_numbers({m[0], m[1], m[2], m[3], m[4], m[5], m11, m12, m21, m22, m31, m32}));
   }
   std::memcpy(l.ctm, m, sizeof l.ctm);
+}
+
+bool ListTaker::axialShadedFill(GfxState *state, GfxAxialShading *shading, double, double) {
+  MakeColourSteps(state, shading);
+  return false;
+}
+
+bool ListTaker::radialShadedFill(GfxState *state, GfxRadialShading *shading, double, double) {
+  MakeColourSteps(state, shading);
+  return false;
 }
 
 void ListTaker::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,

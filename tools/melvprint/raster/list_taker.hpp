@@ -1,12 +1,12 @@
 // The device a page's list is taken with (page_list.hpp): it answers the
 // library's questions as the strips' device does, so that the page is
 // drawn through the same calls, and keeps each call with what it changed.
-// Every call the strips' device acts on is kept here or gives the list up;
-// the calls this device leaves to the library's own doing nothing (text
-// as strings, its position, spacing and render mode, marked content) are
-// ones the strips' device does nothing for either (a test holds the two
-// devices to that); what they change of the state is kept with the next
-// mark made under it.
+// Every call the strips' device acts on is kept here, declined as its
+// renderer declines it (shadings), or gives the list up; the calls this
+// device leaves to the library's own doing nothing (text as strings, its
+// position, spacing and render mode, marked content) are ones the strips'
+// device does nothing for either (a test holds the two devices to that);
+// what they change of the state is kept with the next mark made under it.
 #pragma once
 
 #include <poppler/OutputDev.h>
@@ -39,9 +39,12 @@ class ListTaker : public OutputDev {
   bool useDrawChar() override { return true; }
   bool interpretType3Chars() override { return true; }
   bool useTilingPatternFill() override { return true; }
-  // Shadings of every type come here and give the list up, rather than
-  // being cut into fills the strips' device would not see.
-  bool useShadedFills(int) override { return true; }
+  // Shadings: the strips' renderer, which draws them only antialiased,
+  // declines every kind it is asked to draw, and the library cuts each
+  // into fills, kept as any fill. A declined axial or radial shading has
+  // first had its colour steps made for the clip's box, as the renderer
+  // makes them; the fills take their colours from those steps.
+  bool useShadedFills(int type) override { return type >= 1 && type <= 5; }
 
   void saveState(GfxState *state) override;
   void restoreState(GfxState *state) override;
@@ -88,6 +91,11 @@ class ListTaker : public OutputDev {
   void beginForm(Ref id) override { form(PageList::Call::begin_form, id); }
   void endForm(Ref id) override { form(PageList::Call::end_form, id); }
 
+  bool functionShadedFill(GfxState *, GfxFunctionShading *) override { return false; }
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double, double) override;
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double, double) override;
+  bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
+
   // Everything else gives the list up; a transparency group is one,
   // where the strips' device may find it need not be.
   bool checkTransparencyGroup(GfxState *, bool) override { return true; }
@@ -98,11 +106,6 @@ class ListTaker : public OutputDev {
                          double) override {
     return give_up(), true;
   }
-  bool functionShadedFill(GfxState *, GfxFunctionShading *) override { return give_up(), true; }
-  bool axialShadedFill(GfxState *, GfxAxialShading *, double, double) override { return give_up(), true; }
-  bool radialShadedFill(GfxState *, GfxRadialShading *, double, double) override { return give_up(), true; }
-  bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return give_up(), true; }
-  bool patchMeshShadedFill(GfxState *, GfxPatchMeshShading *) override { return give_up(), true; }
   bool beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) override {
     return give_up(), true;
   }

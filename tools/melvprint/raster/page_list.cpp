@@ -6,8 +6,12 @@
 #include <poppler/OutputDev.h>
 #include <poppler/Page.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "list_taker.hpp"
@@ -30,6 +34,18 @@ double ScalingPercent(double fraction) {
 }
 
 }  // namespace
+
+void FaultInAtOnce(void *block, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // A system that cannot says so, and the pages fault in as they are used.
+  const auto start = reinterpret_cast<uintptr_t>(block), page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 PageList::~PageList() = default;
 

@@ -16,12 +16,14 @@
 // value already in force is no step at all: a page whose every mark sets
 // its own colour, grey or width costs a few bytes a mark.
 //
-// Only pages of paths and text are taken (fills, strokes, clips and glyphs
-// of fonts the library rasterizes, in any colour, opacity or blend, within
-// forms): the first call of another kind (images, shadings, patterns,
-// transparency groups, soft masks, glyphs drawn by their own content)
-// gives up the list, and the page is read again for each strip as before.
-// So does a list past kMostListBytes, counted in the bytes it holds.
+// Only pages of paths, text and shadings are taken (fills, strokes, clips
+// and glyphs of fonts the library rasterizes, in any colour, opacity or
+// blend, within forms; shadings as the fills the library cuts them into
+// where the strips' renderer declines them, as it declines every kind):
+// the first call of another kind (images, tiling patterns, transparency
+// groups, soft masks, glyphs drawn by their own content) gives up the
+// list, and the page is read again for each strip as before. So does a
+// list past kMostListBytes, counted in the bytes it holds.
 // Glyphs are handed to every strip: the device leaves out those far from
 // it. Every call the strips' device acts on is either kept or gives the
 // list up (list_taker.hpp); none is dropped.
@@ -47,6 +49,11 @@ namespace melv::print {
 
 class ListTaker;
 
+// Faults in the whole pages of a fresh block at once, in one call rather
+// than one fault a page (some 12 µs each on a virtual machine): the list
+// of a page of small shaded boxes cut into fills holds some 110 MB.
+void FaultInAtOnce(void *block, size_t bytes);
+
 // Items kept in blocks that never move: a list grows by the memory its
 // items take, where a vector's doubling would copy them into fresh memory
 // each time (fresh memory, first touched, costs more than the copying).
@@ -55,7 +62,10 @@ class Chunks {
  public:
   static constexpr size_t kBlock = 4096;
   void push_back(const T &item) {
-    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]);
+    if (size_ % kBlock == 0) {
+      blocks_.emplace_back(new T[kBlock]);
+      FaultInAtOnce(blocks_.back().get(), kBlock * sizeof(T));
+    }
     blocks_.back()[size_ % kBlock] = item;
     ++size_;
   }
@@ -72,8 +82,9 @@ class Chunks {
 };
 
 // The memory a page's list may take: past it, the page is read again for
-// each strip, as a page that gives no list is.
-inline constexpr uint64_t kMostListBytes = uint64_t{96} << 20;
+// each strip, as a page that gives no list is. Small shaded boxes cut into
+// fills take much of it: 200 of them, some 110 MB at 600 dpi.
+inline constexpr uint64_t kMostListBytes = uint64_t{128} << 20;
 
 class PageList {
  public:

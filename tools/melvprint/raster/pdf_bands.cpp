@@ -44,11 +44,12 @@ constexpr LONG kChunkRows = 32;
 
 // Stops a strip's drawing that is drawn again: once it has drawn something
 // only a greater kind draws the same way (drawn again in that kind), or met
-// a picture that each strip would read again (drawn again in a large
-// strip).
+// a picture that each strip would read again or a fill each would draw
+// again whole (drawn again in a large strip).
 bool StopToDrawAgain(void *data) {
   const auto *device = static_cast<const StripDevice *>(data);
-  return PageStopped() || device->needs() > device->kind() || device->stopped_at_read_again();
+  return PageStopped() || device->needs() > device->kind() || device->stopped_at_read_again() ||
+         device->stopped_at_fill_again();
 }
 
 // Stops a page's reading for its kind once it needs the greatest.
@@ -252,9 +253,10 @@ struct PdfDocument::Strip {
   int page = -1;
   // The weight of the page `page` is, or was last; whether it is drawn in
   // small strips all the same, its states overflowing in large ones;
-  // whether a strip of it read an image that the strips below read again.
+  // whether a strip of it read an image that the strips below read again,
+  // or met a shading or pattern fill they would draw again whole.
   PageWeight weight;
-  bool small = false, imagesReadAgain = false;
+  bool small = false, imagesReadAgain = false, fillsAgain = false;
   double resolution = 0;
   int turn = 0;
   LONG y = 0, width = 0, rows = 0;
@@ -283,7 +285,10 @@ PdfDocument::Drawings PdfDocument::drawings() const {
   Drawings drawings = drawings_;
   if (strip_)
     for (const auto &renderer : strip_->renderers)
-      if (renderer) drawings.image_reads += renderer->device.image_reads();
+      if (renderer) {
+        drawings.image_reads += renderer->device.image_reads();
+        drawings.pattern_cells += renderer->device.pattern_cells();
+      }
   return drawings;
 }
 
@@ -387,7 +392,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     return true;
   if (s.page != index) {
     s.weight = WeighPage(doc_->getPage(index + 1));
-    s.small = s.imagesReadAgain = false;
+    s.small = s.imagesReadAgain = s.fillsAgain = false;
   }
   s.page = -1;
   s.device = nullptr;
@@ -415,25 +420,37 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   // one-bit drawing stops at the first grey, before any colour): colour at
   // the latest.
   if (oneBitBand && !found) found = kind_of(index, resolution);
+  LONG from = y;  // the strip's first row
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
     const uint64_t pageBytes = uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8;
-    const bool large = !s.small && (list != nullptr ? HeavyList(*list, width, renderer.device.bits_per_pixel(), placement.height,
-                                                                  smallStripBytes_, stripBytes_)
-                                                      : Heavy(s.weight, s.imagesReadAgain, pageBytes,
-                                                              smallStripBytes_, stripBytes_));
+    // A fill each small strip would draw again whole is drawn in few.
+    const bool large = !s.small && (s.fillsAgain || (list != nullptr ? HeavyList(*list, width, renderer.device.bits_per_pixel(),
+                                                                                 placement.height, smallStripBytes_, stripBytes_)
+                                                                     : Heavy(s.weight, s.imagesReadAgain, pageBytes,
+                                                                             smallStripBytes_, stripBytes_)));
     // A bitmap larger than a small strip, and the scaled images drawn on
     // it, in room the job keeps in huge pages (job_memory.hpp).
     if (large && pageBytes > smallStripBytes_) KeepPageMemory(size_t(2 * stripBytes_));
     // A small strip of a page of pictures stops before it reads one that
     // each strip would read again, and the page is drawn in large strips.
     renderer.device.stop_at_read_again(!large && !s.imagesReadAgain && s.weight.imagePixels >= kHeavyImagePixels);
-    const bool drawn = draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width,
-                                  placement.height, large ? stripBytes_ : smallStripBytes_, why, StopToDrawAgain, list,
-                                  false);
+    renderer.device.stop_at_fill_again(!large && !s.fillsAgain && smallStripBytes_ < stripBytes_);
+    // A page one strip holds is drawn from its first row, at its own place
+    // as a drawing of the whole page is: the library works out some things
+    // from the clip's box in the page's space (a shading's colour steps),
+    // whose sums round otherwise where the page is moved.
+    const uint64_t budget = large ? stripBytes_ : smallStripBytes_;
+    from = StripRows(budget, width, renderer.device.bits_per_pixel(), placement.height) >= placement.height ? 0 : y;
+    const bool drawn = draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, from, width,
+                                  placement.height, budget, why, StopToDrawAgain, list, false);
     if (drawn && renderer.device.stopped_at_read_again()) {
       s.imagesReadAgain = true;
+      continue;
+    }
+    if (drawn && renderer.device.stopped_at_fill_again()) {
+      s.fillsAgain = true;
       continue;
     }
     if (!drawn) {
@@ -456,7 +473,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   s.page = index;
   s.resolution = resolution;
   s.turn = placement.turn;
-  s.y = y;
+  s.y = from;
   s.width = width;
   s.rows = s.device->rows();
   return true;

@@ -156,10 +156,11 @@ class PdfDocument {
 
   // The strips made so far, and the drawings of pages they took: a strip
   // drawn again in a greater kind, or in less memory, takes two; the
-  // times images were read to draw them; and the times pages' content was
-  // read (for their kind, a list, or a strip).
+  // times images were read to draw them; the times pages' content was
+  // read (for their kind, a list, or a strip); and the tiling patterns'
+  // cells drawn.
   struct Drawings {
-    uint64_t strips = 0, drawn = 0, image_reads = 0, content_reads = 0;
+    uint64_t strips = 0, drawn = 0, image_reads = 0, content_reads = 0, pattern_cells = 0;
   };
   Drawings drawings() const;
 

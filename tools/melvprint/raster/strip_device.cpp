@@ -261,12 +261,20 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   composited_.assign(static_cast<size_t>(rows_), false);
   textClip_.reset();
   pageImages_.keep_page(pageNum);
+  if (pageNum != cellsPage_) {
+    cells_.clear();
+    cellBytes_ = 0;
+    cellsPage_ = pageNum;
+  }
 }
 
 void StripDevice::release_strip() {
   delete takeBitmap();
   stripBitmap_ = nullptr;
   pageImages_.forget();
+  cells_.clear();
+  cellBytes_ = 0;
+  cellsPage_ = -1;
 }
 
 void StripDevice::saveState(GfxState *state) {
@@ -291,6 +299,8 @@ void StripDevice::restoreState(GfxState *state) {
 void StripDevice::updateCTM(GfxState *state, double m11, double m12, double m21, double m22, double m31,
                             double m32) {
   SplashOutputDev::updateCTM(state, m11, m12, m21, m22, m31, m32);
+  // A pattern's cell is drawn first under its own matrix.
+  if (catchingCell_ && cellDrawn_ == nullptr && getBitmap() != stripBitmap_) cellDrawn_ = getBitmap();
   if (!pageMatrix_.known || !sums_) return;
   const auto &m = pageMatrix_.m;
   sums_->setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -675,31 +685,40 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
   return true;
 }
 
-bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
-                                    const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
-  need();
-  fontStale_ = true;
-  return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
-}
-
+// A shading the renderer declines is cut into fills by the library, each
+// strip cutting the whole shading again: one left out here is drawn as
+// done.
 bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
   need();
-  return SplashOutputDev::functionShadedFill(state, shading);
+  return fill_left_out(state) || SplashOutputDev::functionShadedFill(state, shading);
 }
 
 bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
   need();
-  return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+  return fill_left_out(state) || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
 }
 
 bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
   need();
-  return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+  return fill_left_out(state) || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
 }
 
 bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) {
   need();
-  return SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+  return fill_left_out(state) || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+}
+
+bool StripDevice::fill_left_out(GfxState *state) {
+  if (fillAgainMet_) return true;
+  if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+  if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
+  // A pixel's margin either way for the renderer's rounding of the clip.
+  if (yMax < -1 || yMin > bitmap_rows() + 1) return true;
+  if (!stopAtFillAgain_ || !moreBelow_ || yMax <= above_ + rows_) return false;
+  fillAgainMet_ = true;
+  return true;
 }
 
 void StripDevice::beginForm(Ref) { FormBegun(kFormNesting); }

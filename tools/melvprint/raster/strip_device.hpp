@@ -33,6 +33,14 @@
 // laid directly (strip_segment.cpp), a long one (a line plot) stroked a
 // piece at a time (strip_stroke.cpp), to the same pixels.
 //
+// Shadings: the renderer declines every kind (it draws them only
+// antialiased) and the library cuts each into fills, which a page's list
+// takes once (page_list.hpp); a strip that reads its page again leaves out
+// a shading the clip keeps off its rows. A tiling pattern's fill is drawn
+// a strip's share at a time from the pattern's cell, kept for the page
+// (strip_pattern.hpp). A shading or pattern a strip would draw whole again
+// stops a small strip, and its page is drawn in large ones.
+//
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
 // by its text render mode like any path, so that it prints; glyphs that
@@ -41,6 +49,7 @@
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
+#include <splash/SplashBitmap.h>
 #include <splash/SplashPath.h>
 
 #include <algorithm>
@@ -120,6 +129,7 @@ class StripDevice : public SplashOutputDev {
     moreBelow_ = moreBelow;
     needs_ = StripKind::one_bit;
     readAgainMet_ = false;
+    fillAgainMet_ = false;
   }
   // The times an image's data has been read to draw it.
   uint64_t image_reads() const { return imageReads_; }
@@ -129,6 +139,12 @@ class StripDevice : public SplashOutputDev {
   // and whether the last drawing stopped so.
   void stop_at_read_again(bool stop) { stopAtReadAgain_ = stop; }
   bool stopped_at_read_again() const { return readAgainMet_; }
+  // Whether a drawing stops at the first shading or tiling pattern it
+  // meets that the strips below would draw again whole (one they do not
+  // share that reaches below the strip), and whether the last one stopped
+  // so.
+  void stop_at_fill_again(bool stop) { stopAtFillAgain_ = stop; }
+  bool stopped_at_fill_again() const { return fillAgainMet_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
   void endPage() override {}
@@ -184,8 +200,14 @@ class StripDevice : public SplashOutputDev {
                            int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
   void setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
                                 bool inlineImg, double *baseMatrix) override;
+  // A tiling pattern's fill: the strip's share drawn from the pattern's
+  // cell, drawn by the renderer once a page and kept (strip_pattern.cpp).
   bool tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat, const double *mat,
                          int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+  // The end of a content's drawing: a pattern's cell drawn is caught there.
+  void dump() override;
+  // The pattern cells drawn so far.
+  uint64_t pattern_cells() const { return patternCells_; }
   bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
   bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override;
   bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override;
@@ -212,6 +234,10 @@ class StripDevice : public SplashOutputDev {
   // strip (an image the renderer would read and scale for nothing).
   bool reaches_below(GfxState *state) const;
   bool outside_strip(GfxState *state);
+  // Whether a shading or pattern fill the strips do not share is left out
+  // here: one the clip keeps off the strip's rows, which draws nothing on
+  // it, or one the drawing stops at (stop_at_fill_again).
+  bool fill_left_out(GfxState *state);
   // Whether the drawing stops before the image `ref` (stop_at_read_again),
   // its rows kept by `use` for no strip below that it reaches.
   bool stops_before(GfxState *state, Object *ref, ImageRowsUse use = {});
@@ -256,6 +282,17 @@ class StripDevice : public SplashOutputDev {
   bool stroke_segment(GfxState *state);
   bool stroke_segment(GfxState *state, double x0, double y0, double x1, double y1);
 
+  // Fills with a tiling pattern's cells the strip's share (strip_pattern.cpp):
+  // false, nothing drawn, for a fill the strips do not draw.
+  bool fill_with_cells(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *pattern, const double *mat,
+                       int x0, int y0, int x1, int y1, double xStep, double yStep);
+  // The cell of pattern `ref` drawn under `matrix`, the page's kept one or
+  // drawn now by the renderer, its image of cells clipped away; null where
+  // the renderer draws none.
+  const SplashBitmap *pattern_cell(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *pattern,
+                                   const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep,
+                                   const double *matrix);
+
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the
   // page stopped, when not.
@@ -293,6 +330,7 @@ class StripDevice : public SplashOutputDev {
   KeptGlyphs glyphs_;
   uint64_t imageReads_ = 0;
   bool stopAtReadAgain_ = false, readAgainMet_ = false;
+  bool stopAtFillAgain_ = false, fillAgainMet_ = false;
   int y_ = 0, width_ = 1, rows_ = 1, above_ = 0;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's
@@ -310,6 +348,20 @@ class StripDevice : public SplashOutputDev {
   std::vector<PageMatrix> savedPageMatrices_;
   std::unique_ptr<GfxState> sums_;
   std::vector<bool> composited_;  // a flag per row of the strip
+  // Pattern cells kept for the page's strips, by pattern and matrix; the
+  // cell being drawn, and the copy caught at its drawing's end.
+  struct KeptCell {
+    int ref;
+    std::array<double, 6> matrix;
+    std::unique_ptr<SplashBitmap> bitmap;
+  };
+  std::vector<KeptCell> cells_;
+  uint64_t cellBytes_ = 0;
+  int cellsPage_ = -1;
+  bool catchingCell_ = false;
+  SplashBitmap *cellDrawn_ = nullptr;
+  std::unique_ptr<SplashBitmap> cellCaught_;
+  uint64_t patternCells_ = 0;
 };
 
 }  // namespace melv::print

@@ -25,13 +25,11 @@
 #include "strip_scaling.hpp"
 #include "strip_source_rows.hpp"
 #include "strip_transformed_image.hpp"
+#include "strip_upright_rows.hpp"
 
 namespace melv::print {
 
 namespace {
-
-// The scaled rows an upright image is laid in at a time.
-constexpr int64_t kImageChunkBytes = int64_t{4} << 20;
 
 // A profiled image's colours (profiled_colours.hpp) converted as they are
 // read where the scaling only repeats its pixels, else as each scaled row
@@ -45,7 +43,8 @@ void ConvertColours(Scaler<Source> &scaler, SourceRows &source, int width, int h
   else scaler.finish_rows([profiled](uint8_t *row, int pixels) { return profiled->scaled(row, pixels); });
 }
 
-// Turns a bitmap's rows over, top to bottom.
+}  // namespace
+
 void TurnOver(SplashBitmap &bitmap) {
   const ptrdiff_t rowBytes = bitmap.getRowSize(), width = bitmap.getWidth();
   uint8_t *data = bitmap.getDataPtr(), *alpha = bitmap.getAlphaPtr();
@@ -54,8 +53,6 @@ void TurnOver(SplashBitmap &bitmap) {
     if (alpha != nullptr) std::swap_ranges(alpha + a * width, alpha + (a + 1) * width, alpha + b * width);
   }
 }
-
-}  // namespace
 
 void PlaceRows(const SplashCoord *mat, const PagePlace &page, int &y0, int &y1) {
   const bool flipped = mat[3] < 0;
@@ -177,10 +174,8 @@ void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &tur
   scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data(), chunk, lay);
 }
 
-// Whether the renderer's blit of an image without coverage stores each
-// pixel as it is: opaque, no soft mask, blend, group beneath or transfer,
-// and a clip of a rectangle alone, on a bitmap of one or three bytes a
-// pixel with coverage.
+}  // namespace
+
 bool BlitStoresPixels(Splash &splash, GfxState *state) {
   SplashBitmap *bitmap = splash.getBitmap();
   Function **transfer = state->getTransfer();
@@ -191,8 +186,6 @@ bool BlitStoresPixels(Splash &splash, GfxState *state) {
          transfer[0] == nullptr && transfer[1] == nullptr && transfer[2] == nullptr && transfer[3] == nullptr;
 }
 
-// Stores a bitmap's pixels at (x, y) where the clip's rectangle lets them
-// through, opaque, as the renderer's blit would for BlitStoresPixels.
 void StorePixels(Splash &splash, const SplashBitmap &from, int x, int y) {
   SplashBitmap &to = *splash.getBitmap();
   SplashClip *clip = splash.getClip();
@@ -208,51 +201,14 @@ void StorePixels(Splash &splash, const SplashBitmap &from, int x, int y) {
   }
 }
 
-// An upright image: the rows the clip can let through, on the page and in
-// the scaled image (which is turned over after scaling when flipped), made
-// and laid a few at a time; the blit tests them against the clip as the
-// renderer tests the whole image, pixel by pixel.
-void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
-                     int height, bool interpolate) {
-  SplashClip *clip = splash.getClip();
-  const int top = std::max(place.y0, clip->getYMinI()), bottom = std::min(place.y1, clip->getYMaxI() + 1);
-  if (top >= bottom) return;
-  const int first = place.flipped ? place.y1 - bottom : top - place.y0;
-  const int last = place.flipped ? place.y1 - top : bottom - place.y0;
-  const int comps = mode == splashModeBGR8 ? 3 : 1;
-  const SplashColorMode bandMode = comps == 3 ? splashModeBGR8 : splashModeMono8;
-  const bool alpha = source.has_alpha();
-  const int rows = static_cast<int>(std::clamp<int64_t>(
-      kImageChunkBytes / (int64_t(place.scaledWidth) * (comps + (alpha ? 1 : 0))), 1, last - first));
-  SplashBitmap band(place.scaledWidth, rows, 1, bandMode, alpha, true, nullptr);
-  if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
-  // Scaled rows [a, b), the first b - a of the band's.
-  const auto lay = [&](int a, int b) {
-    SplashBitmap *laid = &band;
-    std::unique_ptr<SplashBitmap> part;
-    if (b - a < rows) {
-      part = std::make_unique<SplashBitmap>(place.scaledWidth, b - a, 1, bandMode, alpha, true, nullptr);
-      if (part->getDataPtr() == nullptr || (alpha && part->getAlphaPtr() == nullptr)) return;
-      std::memcpy(part->getDataPtr(), band.getDataPtr(), size_t(band.getRowSize()) * size_t(b - a));
-      if (alpha) std::memcpy(part->getAlphaPtr(), band.getAlphaPtr(), size_t(place.scaledWidth) * size_t(b - a));
-      laid = part.get();
-    }
-    if (place.flipped) TurnOver(*laid);
-    if (place.direct && !alpha) StorePixels(splash, *laid, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
-    else splash.blitImage(laid, alpha, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
-  };
-  Scaler<SourceRows> scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
-  ConvertColours(scaler, source, width, height, place.scaledWidth, place.scaledHeight, interpolate);
-  scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr(), rows, lay);
-}
-
-}  // namespace
-
 void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
                      int height, bool interpolate) {
   if (place.transformed) DrawTransformedRows(splash, mode, place.transform, source, width, height, interpolate);
   else if (place.turned) DrawTurnedRows(splash, mode, place.turn, source, width, height, interpolate);
-  else DrawUprightRows(splash, mode, place, source, width, height, interpolate);
+  else
+    DrawUprightRows<SourceRows>(splash, mode, place, source, width, height, interpolate, false, [&](Scaler<SourceRows> &scaler) {
+      ConvertColours(scaler, source, width, height, place.scaledWidth, place.scaledHeight, interpolate);
+    });
 }
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,

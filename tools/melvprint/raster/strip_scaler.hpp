@@ -64,6 +64,8 @@ class Scaler {
   // holds them; a row repeated is copied after. Once it answers false (the
   // page stopped), no more rows are made or handed on.
   void finish_rows(std::function<bool(uint8_t *row, int pixels)> finish) { finish_ = std::move(finish); }
+  // A tiling pattern's cells are never interpolated.
+  void never_interpolate() { neverInterpolate_ = true; }
 
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
@@ -72,7 +74,7 @@ class Scaler {
     if (height_ < srcHeight_) {
       map_columns(false);
       scale_down(first, last);
-    } else if (width_ < srcWidth_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
+    } else if (width_ < srcWidth_ || neverInterpolate_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
       map_columns(false);
       scale_up(first, last);
     } else {
@@ -328,6 +330,7 @@ class Scaler {
   uint8_t *data_ = nullptr, *alphaOut_ = nullptr;
   int first_ = 0;
   int chunk_ = 0;
+  bool neverInterpolate_ = false;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
   std::function<bool(uint8_t *, int)> finish_;

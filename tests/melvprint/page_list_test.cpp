@@ -178,8 +178,9 @@ struct OpenPage {
   Page *page = nullptr;
 };
 
-uint64_t ListBytes(const std::string &content, const std::string &resources = "") {
-  OpenPage open(test::MiniPdf(content, resources));
+uint64_t ListBytes(const std::string &content, const std::string &resources = "",
+                   const std::vector<std::string> &objects = {}) {
+  OpenPage open(test::MiniPdf(content, resources, objects));
   if (open.page == nullptr) return 0;
   const std::unique_ptr<PageList> list = PageList::Take(*open.page, 600, 0);
   return list ? list->bytes() : 0;
@@ -210,6 +211,20 @@ TEST(PageList, AChangeOfStateCostsWhatChanged) {
   EXPECT_LT(ownBytes - plainBytes, 10000u * 96) << "a colour and a width of its own, for each of 10,000 marks";
   ASSERT_GT(dashedBytes, 0u);
   EXPECT_LT(dashedBytes, uint64_t{4} << 20) << "10,000 letters moved under a dash of 2,000 entries";
+}
+
+// A shading the list keeps counts what its copy holds, a sampled
+// function's table too: a page of many is bounded by what it holds.
+TEST(PageList, AShadingKeptCountsItsFunctionsTable) {
+  const std::string resources =
+      "/Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function 5 0 R >> >>";
+  const std::string function = test::StreamObject(
+      "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [4096] /BitsPerSample 8", std::string(4096 * 3, 'x'));
+  std::string boxes;
+  for (int i = 0; i < 10; ++i) boxes += "q " + Number(20 + i * 50) + "20 40 40 re W n 40 0 0 40 " + Number(20 + i * 50) + "20 cm /Ax sh Q ";
+  const uint64_t shaded = ListBytes(boxes, resources, {function});
+  ASSERT_GT(shaded, 0u) << "the shadings are kept";
+  EXPECT_GT(shaded, 10u * 4096 * 3 * sizeof(double)) << "ten copies of a table of 4,096 colours";
 }
 
 // The function a virtual call of `member` on `device` runs, read from the

@@ -9,10 +9,6 @@
 // dots of its colour rendering halftoned; the layers show as the document
 // asks for print.
 #include <gtest/gtest.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,6 +23,7 @@
 #include "page_guard.hpp"
 #include "pdf_bands.hpp"
 #include "vector_document.hpp"
+#include "whole_page_reference.hpp"
 #include "print_support.hpp"
 
 namespace melv::print {
@@ -148,7 +145,7 @@ TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
 // Page 2's smooth shading (a radial gradient over a circle) is where bands
 // rendered apart showed seams: its colour steps follow the clip's box. At
 // 150 dpi, 48-row bands, strips of 72 rows (a band in one strip, or across
-// two): every band is the rows of poppler's whole-page rendering.
+// two): every band is the rows of the renderer's whole-page drawing.
 TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
   constexpr int kDpi = 150;
   constexpr LONG kRows = 48;
@@ -158,13 +155,9 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
   const auto pdf = PdfDocument::Load(std::string(bytes.begin(), bytes.end()), why,
                                      uint64_t(kRows) * 3 / 2 * uint64_t(paper.printableWidth) * 4);
   ASSERT_TRUE(pdf) << why;
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(MELV_SAMPLE_PDF));
-  ASSERT_TRUE(document);
-  const std::unique_ptr<poppler::page> page(document->create_page(1));
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_bgr24);
-  const poppler::image whole = renderer.render_page(page.get(), kDpi, kDpi);
-  ASSERT_TRUE(whole.is_valid());
+  const std::unique_ptr<SplashBitmap> whole =
+      WholeDrawing(std::string(bytes.begin(), bytes.end()), splashModeBGR8, kDpi, 0, 2);
+  ASSERT_TRUE(whole);
   const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
   Band band(paper.printableWidth, kRows, BMF_24BPP);
   int64_t differing = 0;
@@ -173,8 +166,8 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
     ASSERT_TRUE(pdf->render_band(1, a4, paper, band.so, POINTL{0, top}, why)) << why;
     for (LONG y = 0; y < kRows && top + y < paper.printableHeight; ++y) {
       const auto *got = static_cast<const uint8_t *>(band.so->pvScan0) + ptrdiff_t{y} * band.so->lDelta;
-      const auto *want = reinterpret_cast<const uint8_t *>(whole.const_data()) +
-                         ptrdiff_t{top + y + paper.offset.y} * whole.bytes_per_row() + paper.offset.x * 3;
+      const uint8_t *want = whole->getDataPtr() + ptrdiff_t{top + y + paper.offset.y} * whole->getRowSize() +
+                            paper.offset.x * 3;
       if (std::memcmp(got, want, size_t(paper.printableWidth) * 3) != 0 && differing++ == 0)
         first = "row " + std::to_string(top + y) + " (band at " + std::to_string(top) + ")";
     }
@@ -432,11 +425,11 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
 }
 
 // A tiling pattern's cell is drawn once a page however many strips its
-// fill crosses, each strip drawing its share of the fill from it. A page
-// with a fill the strips do not share (a shading on a page each strip
-// reads again, turned or uncoloured cells) is drawn in large strips: the
-// fill is drawn whole once, not by each small strip; where the page's
-// states overflow in large strips, it is drawn in small ones after all.
+// fill crosses, each strip drawing its share of the fill from it, as each
+// draws its own rows of a shading. A page with a fill the strips do not
+// share (turned or uncoloured cells) is drawn in large strips: the fill is
+// drawn whole once, not by each small strip; where the page's states
+// overflow in large strips, it is drawn in small ones after all.
 TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
   const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f";
   const auto pattern = [&](const std::string &matrix, int paint) {
@@ -458,8 +451,9 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
       {"the pattern over two pages", {filled, filled}, pattern("1 0 0 1 0 0", 1), 2, true},
       {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 0, false},
       {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
+      // Each strip draws its own rows of a shading.
       {"a shading over a page with a picture",
-       {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},
+       {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, true},
       // Drawn whole, the group's bitmap (35 MB) overflows the states'
       // memory (set below): the page goes on in small strips all the same.
       {"a shading over a page whose translucent group the page's size overflows in a large strip",

@@ -43,14 +43,18 @@ class MarginDrawing : public SplashOutputDev {
     larger.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
     SplashOutputDev::startPage(pageNum, &larger, pageXref);
   }
-
+  // Never antialiased, shadings too, as the strips' renderer draws.
+  void setVectorAntialias(bool) override { SplashOutputDev::setVectorAntialias(false); }
+  // A triangle mesh declined, as the strips' renderer declines it.
+  bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
  private:
   int margin_;
 };
 
-// The whole first page drawn at `dpi` in `mode`, `margin` pixels from the
-// bitmap's corner; null where it cannot be.
-std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin) {
+}  // namespace
+
+std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
+                                           int page) {
   const GlobalParamsIniter params(nullptr);
   bool repaired = false;
   std::string why;
@@ -58,9 +62,11 @@ std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashCo
   if (!doc) return nullptr;
   MarginDrawing drawing(mode, margin);
   drawing.startDoc(doc.get());
-  doc->displayPage(&drawing, 1, dpi, dpi, 0, false, true, true);
+  doc->displayPage(&drawing, page, dpi, dpi, 0, false, true, true);
   return std::unique_ptr<SplashBitmap>(drawing.takeBitmap());
 }
+
+namespace {
 
 const uint8_t *ReferenceRow(const SplashBitmap &bitmap, LONG sheetY, int margin) {
   return bitmap.getDataPtr() + ptrdiff_t{sheetY + margin} * bitmap.getRowSize();

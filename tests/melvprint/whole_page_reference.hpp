@@ -6,7 +6,10 @@
 // with it pixel for pixel.
 #pragma once
 
+#include <splash/SplashBitmap.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pdf_bands.hpp"
@@ -66,6 +69,11 @@ struct StripCut {
 // shadings is held to a drawing at its own place, as a whole-page
 // renderer draws it (nothing on such a page crosses its edge).
 enum class ReferencePlace { margin, page };
+
+// Page `page` (from 1) drawn whole at `dpi` in `mode` by the renderer
+// alone, `margin` pixels from the bitmap's corner; null where it cannot be.
+std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
+                                           int page = 1);
 
 // Bands of a one-page A4 PDF's every strip at `dpi` against the renderer's
 // one drawing of the whole page: 24-bit bands against its colours row for

@@ -1,6 +1,7 @@
 // The device a page's list is taken with (see list_taker.hpp).
 #include "list_taker.hpp"
 
+#include <poppler/Function.h>
 #include <poppler/GfxFont.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ constexpr uint64_t kDeviceSpaceBytes = 64, kOtherSpaceBytes = 1024;
 // A transfer function as kept (a sampled one's table, at most that much
 // of it counted).
 constexpr uint64_t kTransferBytes = 4096;
+// A shading as kept, beside its colour space and functions.
+constexpr uint64_t kShadingBytes = 1024;
 // The index of what the page's first state holds.
 constexpr uint32_t kFirst = std::numeric_limits<uint32_t>::max();
 
@@ -95,14 +98,35 @@ constexpr PageList::Call kTextFields[] = {PageList::Call::font,        PageList:
 
 uint64_t Bit(PageList::Call call) { return uint64_t{1} << unsigned(call); }
 
-// The colour steps the renderer makes for a shading before it declines
-// it: over the clip's box, at the matrix's scale.
-void MakeColourSteps(GfxState *state, GfxUnivariateShading *shading) {
-  Matrix ctm;
-  state->getCTM(&ctm);
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  state->getUserClipBBox(&xMin, &yMin, &xMax, &yMax);
-  shading->setupCache(&ctm, xMin, yMin, xMax, yMax);
+// What a copy of a function holds: a sampled one its whole table, a
+// stitched one its parts.
+uint64_t FunctionBytes(const Function *f, int depth = 0) {
+  if (f == nullptr || depth > 16) return 0;
+  uint64_t bytes = 256;
+  if (f->getType() == 0) {
+    const auto *sampled = static_cast<const SampledFunction *>(f);
+    uint64_t samples = uint64_t(std::max(sampled->getOutputSize(), 0));
+    for (int i = 0; i < sampled->getInputSize(); ++i)
+      samples = std::min<uint64_t>(samples * uint64_t(std::max(sampled->getSampleSize(i), 0)), uint64_t{1} << 40);
+    bytes += samples * sizeof(double);
+  } else if (f->getType() == 3) {
+    const auto *stitched = static_cast<const StitchingFunction *>(f);
+    for (int i = 0; i < stitched->getNumFuncs(); ++i) bytes += FunctionBytes(stitched->getFunc(i), depth + 1);
+  }
+  return bytes;
+}
+
+// What a copy of a shading holds.
+uint64_t ShadingBytes(const GfxShading &shading) {
+  uint64_t bytes = kShadingBytes + kOtherSpaceBytes;
+  if (shading.getType() == 1) {
+    const auto &function = static_cast<const GfxFunctionShading &>(shading);
+    for (int i = 0; i < function.getNFuncs(); ++i) bytes += FunctionBytes(function.getFunc(i));
+  } else if (shading.getType() == 2 || shading.getType() == 3) {
+    const auto &univariate = static_cast<const GfxUnivariateShading &>(shading);
+    for (int i = 0; i < univariate.getNFuncs(); ++i) bytes += FunctionBytes(univariate.getFunc(i));
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -443,16 +467,6 @@ void ListTaker::updateCTM(GfxState *state, double m11, double m12, double m21, d
   std::memcpy(l.ctm, m, sizeof l.ctm);
 }
 
-bool ListTaker::axialShadedFill(GfxState *state, GfxAxialShading *shading, double, double) {
-  MakeColourSteps(state, shading);
-  return false;
-}
-
-bool ListTaker::radialShadedFill(GfxState *state, GfxRadialShading *shading, double, double) {
-  MakeColourSteps(state, shading);
-  return false;
-}
-
 void ListTaker::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                          CharCode code, int nBytes, const Unicode *u, int uLen) {
   if (!taking()) return;
@@ -509,6 +523,20 @@ void ListTaker::paint(Call call, GfxState *state) {
     return;
   catch_up(state, false);
   step(call, false, keep_path(state, call == Call::stroke));
+}
+
+bool ListTaker::keep_shading(GfxState *state, GfxShading *shading, double tMin, double tMax) {
+  if (!taking() || !grow(sizeof(PageList::Shading) + ShadingBytes(*shading))) return true;
+  std::unique_ptr<GfxShading> copy(shading->copy());
+  if (!copy) return give_up(), true;
+  catch_up(state, false);
+  // The rows the clip lets it reach, a pixel either way for the
+  // renderer's rounding of the clip.
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+  list_.shadings_.push_back({std::move(copy), tMin, tMax, Row(std::floor(yMin) - 1), Row(std::ceil(yMax) + 1)});
+  step(Call::shading, false, uint32_t(list_.shadings_.size() - 1));
+  return true;
 }
 
 void ListTaker::form(Call call, Ref id) {

@@ -39,11 +39,10 @@ class ListTaker : public OutputDev {
   bool useDrawChar() override { return true; }
   bool interpretType3Chars() override { return true; }
   bool useTilingPatternFill() override { return true; }
-  // Shadings: the strips' renderer, which draws them only antialiased,
-  // declines every kind it is asked to draw, and the library cuts each
-  // into fills, kept as any fill. A declined axial or radial shading has
-  // first had its colour steps made for the clip's box, as the renderer
-  // makes them; the fills take their colours from those steps.
+  // Shadings: the strips' renderer draws function, axial and radial
+  // ones pixel by pixel, a strip's rows at a time, and each is kept as a
+  // step of its own; it declines a triangle mesh, which the library cuts
+  // into fills, kept as any fill.
   bool useShadedFills(int type) override { return type >= 1 && type <= 5; }
 
   void saveState(GfxState *state) override;
@@ -91,9 +90,15 @@ class ListTaker : public OutputDev {
   void beginForm(Ref id) override { form(PageList::Call::begin_form, id); }
   void endForm(Ref id) override { form(PageList::Call::end_form, id); }
 
-  bool functionShadedFill(GfxState *, GfxFunctionShading *) override { return false; }
-  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double, double) override;
-  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double, double) override;
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override {
+    return keep_shading(state, shading, 0, 0);
+  }
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override {
+    return keep_shading(state, shading, tMin, tMax);
+  }
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override {
+    return keep_shading(state, shading, tMin, tMax);
+  }
   bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
 
   // Everything else gives the list up; a transparency group is one,
@@ -149,6 +154,9 @@ class ListTaker : public OutputDev {
   // Counts `bytes` more held; false, the list given up, past its memory.
   bool grow(uint64_t bytes);
   void step(Call call, bool quiet, uint32_t more = 0);
+  // Keeps a shading the device draws itself; true: the library has
+  // nothing more to do with it.
+  bool keep_shading(GfxState *state, GfxShading *shading, double tMin, double tMax);
   // Whether the state's value of `field` differs from the list's.
   bool differs(Call field, GfxState *state);
   // Keeps the state's value of `field` as a step, quiet or not.

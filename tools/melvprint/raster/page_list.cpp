@@ -311,6 +311,18 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
         case Call::end_form: device_.endForm(list_.forms_[s.more]); break;
         case Call::begin_text: device_.beginTextObject(state); break;
         case Call::end_text: device_.endTextObject(state); break;
+        case Call::shading: {
+          const Shading &d = list_.shadings_[s.more];
+          if (d.bottom < top || d.top >= bottom) break;
+          GfxShading *shading = d.shading.get();
+          switch (shading->getType()) {
+            case 1: device_.functionShadedFill(state, static_cast<GfxFunctionShading *>(shading)); break;
+            case 2: device_.axialShadedFill(state, static_cast<GfxAxialShading *>(shading), d.tMin, d.tMax); break;
+            case 3: device_.radialShadedFill(state, static_cast<GfxRadialShading *>(shading), d.tMin, d.tMax); break;
+            default: break;
+          }
+          break;
+        }
         case Call::glyph: {
           const Glyph &g = list_.glyphs_[s.more];
           device_.drawChar(state, g.x, g.y, g.dx, g.dy, g.originX, g.originY, g.code, g.bytes,

@@ -122,7 +122,7 @@ class PageList {
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, intent, stroke, fill, eo_fill, clip, eo_clip,
     clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
-    begin_text, end_text, glyph
+    begin_text, end_text, glyph, shading
   };
   struct Step {
     Call call;
@@ -160,6 +160,13 @@ class PageList {
     std::shared_ptr<GfxFont> font;
     double size;
   };
+  // A shading the device draws itself, a copy of the page's, the range it
+  // is drawn over, and the page rows its clip lets it reach (as a path's).
+  struct Shading {
+    std::unique_ptr<GfxShading> shading;
+    double tMin, tMax;
+    float top, bottom;
+  };
 
  private:
   friend class ListTaker;
@@ -180,6 +187,7 @@ class PageList {
   std::vector<Dash> dashes_;
   std::vector<std::array<std::unique_ptr<Function>, 4>> transfers_;
   std::vector<Font> fonts_;
+  std::vector<Shading> shadings_;
   std::vector<std::string> intents_;
   Chunks<Path> paths_;
   // The paths' pieces and their points, kept flat: a path of the

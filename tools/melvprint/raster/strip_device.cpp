@@ -685,37 +685,48 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
   return true;
 }
 
-// A shading the renderer declines is cut into fills by the library, each
-// strip cutting the whole shading again: one left out here is drawn as
-// done.
+// Function, axial and radial shadings are drawn by the renderer pixel by
+// pixel (see setVectorAntialias): a strip pays for its own rows. One the
+// clip keeps off them is drawn as done.
 bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
   need();
-  return fill_left_out(state) || SplashOutputDev::functionShadedFill(state, shading);
+  return clip_off_strip(state) || SplashOutputDev::functionShadedFill(state, shading);
 }
 
 bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
   need();
-  return fill_left_out(state) || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+  return clip_off_strip(state) || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
 }
 
 bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
   need();
-  return fill_left_out(state) || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+  return clip_off_strip(state) || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
 }
 
-bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) {
+// A triangle mesh is declined: the renderer's own drawing of one puts
+// some pixels otherwise where the page is moved. The library cuts it into
+// fills, each strip cutting the whole mesh again; one left out here is
+// drawn as done.
+bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *) {
   need();
-  return fill_left_out(state) || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+  return fill_left_out(state);
+}
+
+bool StripDevice::clip_off_strip(GfxState *state) {
+  if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+  // A pixel's margin either way for the renderer's rounding of the clip.
+  return std::isfinite(yMin) && std::isfinite(yMax) && (yMax < -1 || yMin > bitmap_rows() + 1);
 }
 
 bool StripDevice::fill_left_out(GfxState *state) {
   if (fillAgainMet_) return true;
+  if (clip_off_strip(state)) return true;
   if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
   if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
-  // A pixel's margin either way for the renderer's rounding of the clip.
-  if (yMax < -1 || yMin > bitmap_rows() + 1) return true;
   if (!stopAtFillAgain_ || !moreBelow_ || yMax <= above_ + rows_) return false;
   fillAgainMet_ = true;
   return true;

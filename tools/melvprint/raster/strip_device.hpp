@@ -147,6 +147,15 @@ class StripDevice : public SplashOutputDev {
   bool stopped_at_fill_again() const { return fillAgainMet_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
+  // Never antialiased. The renderer turns antialiasing on for a function,
+  // axial or radial shading's fill, which it then draws only with the
+  // antialiasing buffer of a drawing begun antialiased: without it, it
+  // declines the shading, and the library cuts it into hundreds of fills
+  // that cost every strip the whole shading. Kept off, the renderer's own
+  // fill draws the shading pixel by pixel without antialiasing, each
+  // pixel the clip lets through in its own colour, like any other mark,
+  // and a strip pays for its own rows.
+  void setVectorAntialias(bool) override { SplashOutputDev::setVectorAntialias(false); }
   void endPage() override {}
   // The states kept, and transparency groups' bitmaps, count against the
   // page's limit (page_guard.hpp).
@@ -238,6 +247,8 @@ class StripDevice : public SplashOutputDev {
   // here: one the clip keeps off the strip's rows, which draws nothing on
   // it, or one the drawing stops at (stop_at_fill_again).
   bool fill_left_out(GfxState *state);
+  // Whether the clip keeps whatever is drawn under it off the strip's rows.
+  bool clip_off_strip(GfxState *state);
   // Whether the drawing stops before the image `ref` (stop_at_read_again),
   // its rows kept by `use` for no strip below that it reaches.
   bool stops_before(GfxState *state, Object *ref, ImageRowsUse use = {});

@@ -426,10 +426,11 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
 
 // A tiling pattern's cell is drawn once a page however many strips its
 // fill crosses, each strip drawing its share of the fill from it, as each
-// draws its own rows of a shading. A page with a fill the strips do not
-// share (turned or uncoloured cells) is drawn in large strips: the fill is
-// drawn whole once, not by each small strip; where the page's states
-// overflow in large strips, it is drawn in small ones after all.
+// draws its own rows of a small shading. A page with a fill the strips do
+// not share (a large shading on a page each strip reads again, turned or
+// uncoloured cells) is drawn in large strips: the fill is drawn whole
+// once, not by each small strip; where the page's states overflow in large
+// strips, it is drawn in small ones after all.
 TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
   const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f";
   const auto pattern = [&](const std::string &matrix, int paint) {
@@ -451,9 +452,12 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
       {"the pattern over two pages", {filled, filled}, pattern("1 0 0 1 0 0", 1), 2, true},
       {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 0, false},
       {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
-      // Each strip draws its own rows of a shading.
       {"a shading over a page with a picture",
-       {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, true},
+       {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},
+      // Small enough to be drawn pixel by pixel, each strip its own rows.
+      {"a small shading over a page with a picture",
+       {picture + "q 20 30 100 100 re W n /Sh sh Q q 400 600 100 100 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0,
+       true},
       // Drawn whole, the group's bitmap (35 MB) overflows the states'
       // memory (set below): the page goes on in small strips all the same.
       {"a shading over a page whose translucent group the page's size overflows in a large strip",

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "pdf_open.hpp"
+#include "shading_choice.hpp"
 
 namespace melv::print {
 
@@ -43,12 +44,30 @@ class MarginDrawing : public SplashOutputDev {
     larger.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
     SplashOutputDev::startPage(pageNum, &larger, pageXref);
   }
-  // Never antialiased, shadings too, as the strips' renderer draws.
-  void setVectorAntialias(bool) override { SplashOutputDev::setVectorAntialias(false); }
+  // Never antialiased but where a shading is declined, as the strips'
+  // renderer draws.
+  void setVectorAntialias(bool vaa) override { SplashOutputDev::setVectorAntialias(vaa && declining_); }
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override {
+    return shade(state, [&] { return SplashOutputDev::functionShadedFill(state, shading); });
+  }
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override {
+    return shade(state, [&] { return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax); });
+  }
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override {
+    return shade(state, [&] { return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax); });
+  }
   // A triangle mesh declined, as the strips' renderer declines it.
   bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
  private:
+  template <class Draw>
+  bool shade(GfxState *state, Draw &&draw) {
+    declining_ = !ShadedPixelByPixel(state);
+    const bool drawn = draw();
+    declining_ = false;
+    return drawn;
+  }
   int margin_;
+  bool declining_ = false;
 };
 
 }  // namespace

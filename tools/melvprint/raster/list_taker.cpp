@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "page_guard.hpp"
+#include "shading_choice.hpp"
 #include "stroke_reach.hpp"
 
 namespace melv::print {
@@ -97,6 +98,16 @@ constexpr PageList::Call kTextFields[] = {PageList::Call::font,        PageList:
                                           PageList::Call::render};
 
 uint64_t Bit(PageList::Call call) { return uint64_t{1} << unsigned(call); }
+
+// The colour steps the renderer makes for a shading before it declines
+// it: over the clip's box, at the matrix's scale.
+void MakeColourSteps(GfxState *state, GfxUnivariateShading *shading) {
+  Matrix ctm;
+  state->getCTM(&ctm);
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getUserClipBBox(&xMin, &yMin, &xMax, &yMax);
+  shading->setupCache(&ctm, xMin, yMin, xMax, yMax);
+}
 
 // What a copy of a function holds: a sampled one its whole table, a
 // stitched one its parts.
@@ -523,6 +534,22 @@ void ListTaker::paint(Call call, GfxState *state) {
     return;
   catch_up(state, false);
   step(call, false, keep_path(state, call == Call::stroke));
+}
+
+bool ListTaker::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
+  return ShadedPixelByPixel(state) && keep_shading(state, shading, 0, 0);
+}
+
+bool ListTaker::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
+  if (ShadedPixelByPixel(state)) return keep_shading(state, shading, tMin, tMax);
+  MakeColourSteps(state, shading);
+  return false;
+}
+
+bool ListTaker::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
+  if (ShadedPixelByPixel(state)) return keep_shading(state, shading, tMin, tMax);
+  MakeColourSteps(state, shading);
+  return false;
 }
 
 bool ListTaker::keep_shading(GfxState *state, GfxShading *shading, double tMin, double tMax) {

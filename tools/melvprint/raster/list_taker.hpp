@@ -39,10 +39,12 @@ class ListTaker : public OutputDev {
   bool useDrawChar() override { return true; }
   bool interpretType3Chars() override { return true; }
   bool useTilingPatternFill() override { return true; }
-  // Shadings: the strips' renderer draws function, axial and radial
-  // ones pixel by pixel, a strip's rows at a time, and each is kept as a
-  // step of its own; it declines a triangle mesh, which the library cuts
-  // into fills, kept as any fill.
+  // Shadings: the strips' renderer draws a small function, axial or
+  // radial one pixel by pixel, kept as a step of its own, and declines a
+  // large one or a triangle mesh (shading_choice.hpp), which the library
+  // cuts into fills, kept as any fill. A declined axial or radial shading
+  // has first had its colour steps made for the clip's box, as the
+  // renderer makes them; the fills take their colours from those steps.
   bool useShadedFills(int type) override { return type >= 1 && type <= 5; }
 
   void saveState(GfxState *state) override;
@@ -90,15 +92,9 @@ class ListTaker : public OutputDev {
   void beginForm(Ref id) override { form(PageList::Call::begin_form, id); }
   void endForm(Ref id) override { form(PageList::Call::end_form, id); }
 
-  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override {
-    return keep_shading(state, shading, 0, 0);
-  }
-  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override {
-    return keep_shading(state, shading, tMin, tMax);
-  }
-  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override {
-    return keep_shading(state, shading, tMin, tMax);
-  }
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override;
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override;
   bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
 
   // Everything else gives the list up; a transparency group is one,

@@ -685,22 +685,16 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
   return true;
 }
 
-// Function, axial and radial shadings are drawn by the renderer pixel by
-// pixel (see setVectorAntialias): a strip pays for its own rows. One the
-// clip keeps off them is drawn as done.
 bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
-  need();
-  return clip_off_strip(state) || SplashOutputDev::functionShadedFill(state, shading);
+  return shade(state, [&] { return SplashOutputDev::functionShadedFill(state, shading); });
 }
 
 bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
-  need();
-  return clip_off_strip(state) || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+  return shade(state, [&] { return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax); });
 }
 
 bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
-  need();
-  return clip_off_strip(state) || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+  return shade(state, [&] { return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax); });
 }
 
 // A triangle mesh is declined: the renderer's own drawing of one puts

@@ -62,6 +62,7 @@
 
 #include "kept_glyphs.hpp"
 #include "page_image_rows.hpp"
+#include "shading_choice.hpp"
 #include "strip_image.hpp"
 
 namespace melv::print {
@@ -147,15 +148,14 @@ class StripDevice : public SplashOutputDev {
   bool stopped_at_fill_again() const { return fillAgainMet_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
-  // Never antialiased. The renderer turns antialiasing on for a function,
-  // axial or radial shading's fill, which it then draws only with the
-  // antialiasing buffer of a drawing begun antialiased: without it, it
-  // declines the shading, and the library cuts it into hundreds of fills
-  // that cost every strip the whole shading. Kept off, the renderer's own
-  // fill draws the shading pixel by pixel without antialiasing, each
-  // pixel the clip lets through in its own colour, like any other mark,
-  // and a strip pays for its own rows.
-  void setVectorAntialias(bool) override { SplashOutputDev::setVectorAntialias(false); }
+  // Never antialiased but where a shading is declined. The renderer turns
+  // antialiasing on for a function, axial or radial shading's fill, which
+  // it then draws only with the antialiasing buffer of a drawing begun
+  // antialiased: without it, it declines the shading, and the library
+  // cuts it into fills. Kept off, the renderer's own fill draws the
+  // shading pixel by pixel without antialiasing, like any other mark, a
+  // strip its own rows. Which way a shading goes: shading_choice.hpp.
+  void setVectorAntialias(bool vaa) override { SplashOutputDev::setVectorAntialias(vaa && declining_); }
   void endPage() override {}
   // The states kept, and transparency groups' bitmaps, count against the
   // page's limit (page_guard.hpp).
@@ -247,6 +247,18 @@ class StripDevice : public SplashOutputDev {
   // here: one the clip keeps off the strip's rows, which draws nothing on
   // it, or one the drawing stops at (stop_at_fill_again).
   bool fill_left_out(GfxState *state);
+  // A shading drawn pixel by pixel, or declined (shading_choice.hpp): the
+  // renderer's fill `draw` run so.
+  template <class Draw>
+  bool shade(GfxState *state, Draw &&draw) {
+    need();
+    if (ShadedPixelByPixel(state)) return clip_off_strip(state) || draw();
+    if (fill_left_out(state)) return true;
+    declining_ = true;
+    const bool drawn = draw();
+    declining_ = false;
+    return drawn;
+  }
   // Whether the clip keeps whatever is drawn under it off the strip's rows.
   bool clip_off_strip(GfxState *state);
   // Whether the drawing stops before the image `ref` (stop_at_read_again),
@@ -342,6 +354,8 @@ class StripDevice : public SplashOutputDev {
   uint64_t imageReads_ = 0;
   bool stopAtReadAgain_ = false, readAgainMet_ = false;
   bool stopAtFillAgain_ = false, fillAgainMet_ = false;
+  // Whether a shading is being declined (setVectorAntialias).
+  bool declining_ = false;
   int y_ = 0, width_ = 1, rows_ = 1, above_ = 0;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's

@@ -715,13 +715,12 @@ bool StripDevice::clip_off_strip(GfxState *state) {
 }
 
 bool StripDevice::fill_left_out(GfxState *state) {
-  if (fillAgainMet_) return true;
-  if (clip_off_strip(state)) return true;
-  if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
+  if (fillAgainMet_ || clip_off_strip(state)) return true;
+  if (!stopAtFillAgain_ || !moreBelow_ || getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0)
+    return false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
-  if (!std::isfinite(yMin) || !std::isfinite(yMax)) return false;
-  if (!stopAtFillAgain_ || !moreBelow_ || yMax <= above_ + rows_) return false;
+  if (!std::isfinite(yMin) || !std::isfinite(yMax) || yMax <= above_ + rows_) return false;
   fillAgainMet_ = true;
   return true;
 }

@@ -45,6 +45,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
  public:
   bool refuse = false;
   bool refuseStrokes = false;
+  bool refuseDashedStrokes = false;  // as the driver refuses a dashed pen wider than a dot
   DWORD refusal = 0;  // the last error of a refused call; 0: its kind's own
   std::vector<RecordedCall> calls;
 
@@ -66,7 +67,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
     for (ULONG i = 0; i < pen.cstyle; ++i) c.style.push_back(pen.pstyle[i].e);
     c.pen.pstyle = nullptr;
     c.xform = xform;
-    if (refuseStrokes) {
+    if (refuseStrokes || (refuseDashedStrokes && (pen.fl & LA_STYLED) != 0)) {
       SetLastError(refusal != 0 ? refusal : DWORD{ERROR_NOT_SUPPORTED});
       return false;
     }

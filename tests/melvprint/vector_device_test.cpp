@@ -165,13 +165,49 @@ bool Covers(const std::vector<RECTL> &rects, double x, double y) {
   return false;
 }
 
+TEST(VectorPaths, ADashedPenTheDriverRefusesGoesAsItsDashesUnderTheSolidPen) {
+  struct Case {
+    const char *name;
+    std::string content;
+    size_t dashes;
+    float firstStart, firstEnd;  // along x, in points
+  };
+  const Case cases[] = {
+      {"a line", "1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S", 12, 72, 84},
+      {"begun into the array", "6 w 0 J [12 6] 15 d 72 400 m 288 400 l S", 12, 75, 87},
+      // A layer of a drawing: each subpath starts the array again.
+      {"subpaths of one path", "6 w [12 6] 0 d 72 400 m 102 400 l 72 300 m 102 300 l 72 200 m 102 200 l S", 6, 72,
+       84},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    p.target.refuseDashedStrokes = true;
+    PrintInto(p, MiniPdf(c.content));
+    ASSERT_EQ(p.target.calls.size(), 2u);
+    EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
+    const RecordedCall &solid = p.target.calls[1];
+    ASSERT_EQ(solid.kind, RecordedCall::stroke) << "not the pixels of the stroke";
+    EXPECT_EQ(solid.pen.fl, FLONG{LA_GEOMETRIC});
+    EXPECT_FLOAT_EQ(solid.pen.elWidth.e, Dots(6));
+    EXPECT_EQ(solid.pen.iEndCap, p.target.calls[0].pen.iEndCap);
+    EXPECT_EQ(solid.clipComplexity, DC_RECT) << "the page's own clip";
+    size_t starts = 0;
+    for (FLONG f : solid.flags) starts += (f & PD_BEGINSUBPATH) != 0 ? 1 : 0;
+    EXPECT_EQ(starts, c.dashes);
+    ASSERT_GE(solid.points.size(), 2u);
+    EXPECT_NEAR(Fix(solid.points[0].x), Px(c.firstStart), 0.1);
+    EXPECT_NEAR(Fix(solid.points[1].x), Px(c.firstEnd), 0.1);
+  }
+}
+
 TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
   Printed p;
-  p.target.refuseStrokes = true;
+  p.target.refuseStrokes = true;  // dashed, and solid too
   PrintInto(p, MiniPdf("1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S"));
-  ASSERT_EQ(p.target.calls.size(), 2u);
+  ASSERT_EQ(p.target.calls.size(), 3u) << "the pen, its dashes, the pixels";
   EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
-  const RecordedCall &fill = p.target.calls[1];
+  const RecordedCall &fill = p.target.calls[2];
   ASSERT_EQ(fill.kind, RecordedCall::fill);
   EXPECT_EQ(fill.brush.rgb, 0x0000FFu);
   ASSERT_EQ(fill.clipComplexity, DC_COMPLEX);
@@ -435,12 +471,12 @@ TEST(VectorImages, APageSizedMaskAt1200DpiIsDrawnInBands) {
 
 TEST(VectorPaths, AWideDashedFrameAboutThePageAt1200DpiIsFilledInBands) {
   Printed frame;
-  frame.target.refuseStrokes = true;  // as the driver refuses a wide dashed pen
+  frame.target.refuseStrokes = true;  // the pen, and its dashes under the solid pen
   PrintInto(frame, MiniPdf("20 w [30 10] 0 d 50 150 420 420 re S"), print::kVectorCallLimit, 1200);
   ASSERT_TRUE(frame.loaded);
   EXPECT_EQ(frame.report.refused, 0u) << "drawn after all";
-  ASSERT_EQ(frame.target.calls.size(), 2u);
-  const RecordedCall &fill = frame.target.calls[1];
+  ASSERT_EQ(frame.target.calls.size(), 3u);
+  const RecordedCall &fill = frame.target.calls[2];
   ASSERT_EQ(fill.kind, RecordedCall::fill);
   // Points to printable-area pixels at 1200 dpi (margins 200).
   const auto covered = [&](double xPt, double yPt) {

@@ -41,6 +41,11 @@ class CountingTarget final : public melv::print::VectorTarget {
     read(source);
     return count(nullptr, clip);
   }
+  bool stretch_two_colours(SURFOBJ *source, const ULONG (&)[2], CLIPOBJ *clip, const RECTL &dest) override {
+    if (dest.left >= dest.right || dest.top >= dest.bottom || source->iBitmapFormat != BMF_1BPP) std::abort();
+    read(source);
+    return count(nullptr, clip);
+  }
   bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *,
               ROP4) override {
     if (mask == nullptr || mask->sizlBitmap.cx != dest.right - dest.left ||

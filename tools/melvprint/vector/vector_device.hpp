@@ -248,6 +248,14 @@ class VectorDevice final : public OutputDev {
   // The device rectangle of an image upright or turned a quarter; false for
   // any other (or one reaching too far).
   bool upright_rect(GfxState *state, RECTL &dest, SampleOrder &order);
+  // Whether an upright image has more pixels than the dots it covers; the
+  // dots, and how many of them lie across and down its data.
+  bool finer_than_dots(GfxState *state, int width, int height, const SampleOrder &order, RECTL &dots, int &across,
+                       int &down) const;
+  // An upright image of two colours, one bit a pixel, as a bitmap of its
+  // own bits in its two colours, stretched onto `dest`.
+  void draw_two_colours(Stream *str, int width, int height, GfxImageColorMap *colorMap, const RECTL &dest,
+                        const SampleOrder &order);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler
   // draws it in pieces).

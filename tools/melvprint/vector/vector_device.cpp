@@ -311,6 +311,9 @@ void VectorDevice::stroke(GfxState *state) {
   GfxRGB rgb;
   state->getStrokeRGB(&rgb);
   if (!may_draw()) return;
+  // A scan learns what the calls are: the stroke's dashes or pixels are
+  // the drawing's to make.
+  if (scanOnly_) return;
   const PLATHOSTBRUSH brush = SolidBrush(rgb);
   if (!pen.engineOnly && target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
   if (!pen.engineOnly && ran_out()) return;
@@ -445,7 +448,9 @@ const RECTL &VectorDevice::clip_box() const {
 }
 
 void VectorDevice::clipToStrokePath(GfxState *state) {
-  if (current_clip() == nullptr) return;
+  // A scan keeps the wider clip: what it counts by the clip (an image's
+  // bands) is then at most what the drawing takes.
+  if (current_clip() == nullptr || scanOnly_) return;
   PathPtr path = device_path(state);
   Pen pen = PenOf(state);
   if (!path || !pen.usable) return;

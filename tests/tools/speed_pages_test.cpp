@@ -66,6 +66,7 @@ const std::vector<Kind> &Kinds() {
       {"coloured-words", {kA4}, false},
       {"coloured-text", {kA4, kA4, kA4}, false},
       {"coloured-labels", {kA4}, false},
+      {"clipped-marks", {kA4}, false},
       {"scan-1200-a4", {kA4}, false},
       {"scan-600-a3", {kA3}, false},
   };

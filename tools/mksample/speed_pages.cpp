@@ -50,6 +50,7 @@ const char *const kSpeedPageNames =
     "                   in a font the page names but does not hold\n"
     "coloured-text      the same words set by cairo over three pages, their font held\n"
     "coloured-labels    2,000 labels turned every way, each in its own colour and size\n"
+    "clipped-marks      20,000 small marks in their own colours under one round clip\n"
     "scan-1200-a4       a 1-bit scan of a typed A4 page at 1200 dpi\n"
     "scan-600-a3        a 1-bit scan of a typed A3 page at 600 dpi\n";
 

@@ -349,6 +349,28 @@ std::string WordsInTheirOwnColours() {
   return pdf.Finish();
 }
 
+// 20,000 small marks in their own colours inside a round frame that clips
+// them all, as a chart or a badge draws its points under one clip.
+std::string ClippedMarks() {
+  PdfWriter pdf;
+  Sequence random{67};
+  // A circle's four curves, their control points at this part of the radius.
+  constexpr double kBend = 0.5523;
+  const double cx = kA4.width / 2, cy = kA4.height / 2, r = 250, k = r * kBend;
+  std::string content = Number(cx + r) + " " + Number(cy) + " m " + Number(cx + r) + " " + Number(cy + k) + " " +
+                        Number(cx + k) + " " + Number(cy + r) + " " + Number(cx) + " " + Number(cy + r) + " c " +
+                        Number(cx - k) + " " + Number(cy + r) + " " + Number(cx - r) + " " + Number(cy + k) + " " +
+                        Number(cx - r) + " " + Number(cy) + " c " + Number(cx - r) + " " + Number(cy - k) + " " +
+                        Number(cx - k) + " " + Number(cy - r) + " " + Number(cx) + " " + Number(cy - r) + " c " +
+                        Number(cx + k) + " " + Number(cy - r) + " " + Number(cx + r) + " " + Number(cy - k) + " " +
+                        Number(cx + r) + " " + Number(cy) + " c h W n\n";
+  for (int i = 0; i < 20000; ++i)
+    content += Number(random.next()) + " " + Number(random.next()) + " " + Number(random.next()) + " rg " +
+               Number(cx - r + 2 * r * random.next()) + " " + Number(cy - r + 2 * r * random.next()) + " 3 3 re f\n";
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
 // A typed page scanned at `dpi` in one bit a pixel, as a scanner's program
 // writes it: one DeviceGray image of 1-bit samples over the page (1
 // white), lines of letters made of dark strokes, and the scanner's specks.
@@ -413,6 +435,7 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "colour-circles") return ColourCircles();
   if (name == "scan-1200-a4") return Scan(kA4, 1200);
   if (name == "coloured-words") return WordsInTheirOwnColours();
+  if (name == "clipped-marks") return ClippedMarks();
   if (name == "scan-600-a3") return Scan(kA3, 600);
   return std::nullopt;
 }

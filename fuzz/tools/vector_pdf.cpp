@@ -33,11 +33,16 @@ class CountingTarget final : public melv::print::VectorTarget {
     if ((pen.fl & LA_STYLED) != 0 && !(sum > 0)) std::abort();  // a style that adds up to nothing
     count(path, clip);
     // As the driver does: a wide dashed pen is refused, and the device
-    // fills the engine's stroke pixels instead.
+    // sends its dashes under the solid pen instead.
     return (pen.fl & LA_STYLED) == 0 || pen.elWidth.e == 1.0f;
   }
   bool stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) override {
     if (dest.left >= dest.right || dest.top >= dest.bottom) std::abort();
+    read(source);
+    return count(nullptr, clip);
+  }
+  bool stretch_two_colours(SURFOBJ *source, const ULONG (&)[2], CLIPOBJ *clip, const RECTL &dest) override {
+    if (dest.left >= dest.right || dest.top >= dest.bottom || source->iBitmapFormat != BMF_1BPP) std::abort();
     read(source);
     return count(nullptr, clip);
   }

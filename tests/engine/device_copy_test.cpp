@@ -120,6 +120,16 @@ TEST(EngineCopies, AClipCopyMovesItsRectangles) {
   EXPECT_EQ(moved->rclBounds.top, -10);
   EXPECT_EQ(moved->rclBounds.bottom, 2);
   EXPECT_NE(moved->iUniq, two.get()->iUniq);
+  // Not moved, it lets the same pixels through under the same id.
+  ASSERT_TRUE(PlatEngCopyClip(moved, two.get(), 0, 0));
+  EXPECT_EQ(moved->iUniq, two.get()->iUniq);
+  EXPECT_EQ(moved->iDComplexity, DC_COMPLEX);
+  // Moved to the limit of what a clip names: the part past it is cut, the
+  // band that loses all its rows is gone.
+  ASSERT_TRUE(PlatEngCopyClip(moved, two.get(), 0, PLAT_CLIP_LIMIT - 10));
+  EXPECT_EQ(moved->iDComplexity, DC_RECT);
+  EXPECT_EQ(moved->rclBounds.top, PLAT_CLIP_LIMIT - 10);
+  EXPECT_EQ(moved->rclBounds.bottom, PLAT_CLIP_LIMIT - 6);
   ASSERT_TRUE(PlatEngCopyClip(moved, nullptr, 5, 5));
   EXPECT_EQ(moved->iDComplexity, DC_TRIVIAL) << "no clip moved is still no clip";
   CLIPOBJ fake{};

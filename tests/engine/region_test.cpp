@@ -113,6 +113,20 @@ TEST(ClipRegions, SetOperationsAgreePixelByPixel) {
   }
 }
 
+TEST(ClipRegions, ARegionCutToARectangleKeepsTheOneFormOfItsPixels) {
+  // Two bands that differ only past the rectangle become one band.
+  Clip steps({RECTL{0, 0, 10, 2}, RECTL{0, 2, 20, 4}}), box({RECTL{-5, 0, 10, 40}});
+  for (const bool boxFirst : {false, true}) {
+    SCOPED_TRACE(boxFirst ? "the rectangle first" : "the rectangle second");
+    Clip result({});
+    ASSERT_TRUE(PlatEngCombineClip(result.get(), boxFirst ? box.get() : steps.get(), boxFirst ? steps.get() : box.get(),
+                                   RGN_AND));
+    EXPECT_EQ(result.get()->iDComplexity, DC_RECT);
+    EXPECT_EQ(result.get()->rclBounds.right, 10);
+    EXPECT_EQ(result.get()->rclBounds.bottom, 4);
+  }
+}
+
 TEST(ClipRegions, TrivialOperandsLetEverythingThrough) {
   Clip box({RECTL{2, 2, 6, 6}});
   CLIPOBJ *everything = EngCreateClip();

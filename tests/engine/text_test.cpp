@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -360,6 +362,54 @@ TEST(EngineFontTest, OutlinesKeepFreeTypesPoints) {
       EXPECT_EQ(again, glyph);
     }
   }
+}
+
+TEST(EngineFontTest, FontsOfOneFaceAtManySizesEachKeepTheirOwn) {
+  // One face at several sizes and turns, from its file and from bytes the
+  // caller overwrites once the fonts are made, their glyphs asked for in
+  // turn: each glyph is its own font's, as a font alone makes it.
+  std::vector<BYTE> bytes = read_file(kSans);
+  ASSERT_FALSE(bytes.empty());
+  const XFORML ems[] = {{20, 0, 0, 20, 0, 0}, {64, 0, 0, 64, 0, 0}, {0, 33, -33, 0, 0, 0}, {20, 0, 0, 20, 0, 0}};
+  std::vector<FONTOBJ *> fonts;
+  for (const XFORML &em : ems) {
+    fonts.push_back(PlatEngCreateFont(kSans.c_str(), nullptr, 0, 0, &em, 0));
+    fonts.push_back(PlatEngCreateFont(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), 0, &em, FO_SIM_BOLD));
+  }
+  std::fill(bytes.begin(), bytes.end(), BYTE{0});
+  for (FONTOBJ *pfo : fonts) ASSERT_NE(pfo, nullptr);
+  // A glyph's advance and bits' size as a font of its own makes them.
+  const auto alone = [](const XFORML &em, FLONG sim, HGLYPH hg) {
+    FONTOBJ *pfo = PlatEngCreateFont(kSans.c_str(), nullptr, 0, 0, &em, sim);
+    PVOID glyph = nullptr;
+    EXPECT_EQ(FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &glyph), 1u);
+    const auto *data = static_cast<GLYPHDATA *>(glyph);
+    const std::array<LONG, 4> made{data->ptfxD.x, data->ptfxD.y, data->gdf.pgb->sizlBitmap.cx,
+                                   data->gdf.pgb->sizlBitmap.cy};
+    PlatEngDeleteFont(pfo);
+    return made;
+  };
+  for (char16_t ch : std::u16string(u"Og")) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      SCOPED_TRACE(std::to_string(i) + " " + static_cast<char>(ch));
+      HGLYPH hg = PlatEngGlyphOfChar(fonts[i], ch);
+      PVOID glyph = nullptr;
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(fonts[i], FO_GLYPHBITS, 1, &hg, &glyph), 1u);
+      const auto *data = static_cast<GLYPHDATA *>(glyph);
+      const std::array<LONG, 4> got{data->ptfxD.x, data->ptfxD.y, data->gdf.pgb->sizlBitmap.cx,
+                                    data->gdf.pgb->sizlBitmap.cy};
+      EXPECT_EQ(got, alone(ems[i / 2], i % 2 == 0 ? 0 : FO_SIM_BOLD, hg));
+    }
+  }
+  // Fonts that are gone leave the face to those still using it.
+  for (size_t i = 0; i + 1 < fonts.size(); ++i) PlatEngDeleteFont(fonts[i]);
+  Bitmap target(100, 50, BMF_1BPP);
+  String hello(fonts.back(), u"Hi", {{5, 35}, {30, 35}});
+  Brush one(1);
+  EXPECT_TRUE(EngTextOut(target.get(), hello.get(), fonts.back(), nullptr, nullptr, nullptr, one.get(), nullptr,
+                         nullptr, R2_COPYPEN));
+  EXPECT_GT(ink(target, 0), 50);
+  PlatEngDeleteFont(fonts.back());
 }
 
 TEST(EngineFontTest, GlyphBitsAreFreeTypesWithOriginAndSize) {

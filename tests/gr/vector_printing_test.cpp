@@ -110,6 +110,29 @@ TEST_F(GrPrintTest, AVectorPagePassesTheCheckerAndSendsUnchangedStateOnce) {
   EXPECT_EQ(Count(job, 2, 50), 1);
 }
 
+TEST_F(GrPrintTest, CallsUnderOneComplexClipSendItOnce) {
+  const PLATHOSTBRUSH grey{PLATHOST_BRUSH_SOLID, 0x808080, 0, 0};
+  CLIPOBJ *rings = EngCreateClip();
+  const RECTL parts[] = {{10, 10, 200, 20}, {10, 20, 20, 190}, {190, 20, 200, 190}, {10, 190, 200, 200}};
+  PlatEngSetClipRects(rings, 4, parts);
+  const PrintedJob job = print(devmode_with({{item::kdmImagePrint, 0}}), 1, [&](HPLATHOST h, int) {
+    for (LONG i = 0; i < 5; ++i) {
+      PATHOBJ *box = RectPath(5 + 20 * i, 5, 40 + 20 * i, 205);
+      EXPECT_TRUE(PlatHostFillPath(h, box, rings, &grey, 0x0D0D, FP_WINDINGMODE)) << GetLastError();
+      EngDeletePath(box);
+    }
+  });
+  EngDeleteClip(rings);
+  ASSERT_FALSE(job.bytes.empty());
+  EXPECT_EQ(job.exit, 0) << job.got.messages();
+  int clips = 0, fills = 0;
+  for (const dump::Record *path : job.records_of(1, 18))
+    for (const dump::Field &f : path->fields)
+      if (std::string(f.name) == "mode") (f.value == 5 ? clips : fills) += 1;
+  EXPECT_EQ(fills, 5);
+  EXPECT_EQ(clips, 1) << "each call's copy of the clip is the same clip: the printer keeps it";
+}
+
 TEST_F(GrPrintTest, ColourTransformsThroughTheHost) {
   HPLATHOST h = open(devmode_with({{item::kdmImagePrint, 0}}));
   ASSERT_NE(h, nullptr);

@@ -34,6 +34,7 @@ struct RecordedCall {
   RECTL dest{};
   LONG sourceWidth = 0, sourceHeight = 0;
   std::vector<uint8_t> source;  // B, G, R rows
+  int sourceBits = 0;           // of the source's pixels: 24, or 1 in two colours
   std::vector<uint8_t> mask;    // one byte a pixel: 1 where set
   ROP4 rop4 = 0;
   // text
@@ -45,6 +46,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
  public:
   bool refuse = false;
   bool refuseStrokes = false;
+  bool refuseDashedStrokes = false;  // as the driver refuses a dashed pen wider than a dot
   DWORD refusal = 0;  // the last error of a refused call; 0: its kind's own
   std::vector<RecordedCall> calls;
 
@@ -66,7 +68,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
     for (ULONG i = 0; i < pen.cstyle; ++i) c.style.push_back(pen.pstyle[i].e);
     c.pen.pstyle = nullptr;
     c.xform = xform;
-    if (refuseStrokes) {
+    if (refuseStrokes || (refuseDashedStrokes && (pen.fl & LA_STYLED) != 0)) {
       SetLastError(refusal != 0 ? refusal : DWORD{ERROR_NOT_SUPPORTED});
       return false;
     }
@@ -76,6 +78,21 @@ class RecordingTarget final : public melv::print::VectorTarget {
     RecordedCall &c = add(RecordedCall::stretch, clip);
     c.dest = dest;
     read_source(source, c);
+    return answer();
+  }
+  bool stretch_two_colours(SURFOBJ *source, const ULONG (&colours)[2], CLIPOBJ *clip, const RECTL &dest) override {
+    RecordedCall &c = add(RecordedCall::stretch, clip);
+    c.dest = dest;
+    c.sourceWidth = source->sizlBitmap.cx;
+    c.sourceHeight = source->sizlBitmap.cy;
+    c.sourceBits = 1;
+    for (LONG y = 0; y < c.sourceHeight; ++y) {
+      const auto *row = static_cast<const uint8_t *>(source->pvScan0) + ptrdiff_t{y} * source->lDelta;
+      for (LONG x = 0; x < c.sourceWidth; ++x) {
+        const ULONG rgb = colours[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        c.source.insert(c.source.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+      }
+    }
     return answer();
   }
   bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *brush,
@@ -147,6 +164,7 @@ class RecordingTarget final : public melv::print::VectorTarget {
   static void read_source(SURFOBJ *source, RecordedCall &c) {
     c.sourceWidth = source->sizlBitmap.cx;
     c.sourceHeight = source->sizlBitmap.cy;
+    c.sourceBits = 24;
     for (LONG y = 0; y < c.sourceHeight; ++y) {
       const auto *row = static_cast<const uint8_t *>(source->pvScan0) + ptrdiff_t{y} * source->lDelta;
       c.source.insert(c.source.end(), row, row + size_t(c.sourceWidth) * 3);

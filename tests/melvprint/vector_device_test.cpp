@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -165,13 +166,49 @@ bool Covers(const std::vector<RECTL> &rects, double x, double y) {
   return false;
 }
 
+TEST(VectorPaths, ADashedPenTheDriverRefusesGoesAsItsDashesUnderTheSolidPen) {
+  struct Case {
+    const char *name;
+    std::string content;
+    size_t dashes;
+    float firstStart, firstEnd;  // along x, in points
+  };
+  const Case cases[] = {
+      {"a line", "1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S", 12, 72, 84},
+      {"begun into the array", "6 w 0 J [12 6] 15 d 72 400 m 288 400 l S", 12, 75, 87},
+      // A layer of a drawing: each subpath starts the array again.
+      {"subpaths of one path", "6 w [12 6] 0 d 72 400 m 102 400 l 72 300 m 102 300 l 72 200 m 102 200 l S", 6, 72,
+       84},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    p.target.refuseDashedStrokes = true;
+    PrintInto(p, MiniPdf(c.content));
+    ASSERT_EQ(p.target.calls.size(), 2u);
+    EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
+    const RecordedCall &solid = p.target.calls[1];
+    ASSERT_EQ(solid.kind, RecordedCall::stroke) << "not the pixels of the stroke";
+    EXPECT_EQ(solid.pen.fl, FLONG{LA_GEOMETRIC});
+    EXPECT_FLOAT_EQ(solid.pen.elWidth.e, Dots(6));
+    EXPECT_EQ(solid.pen.iEndCap, p.target.calls[0].pen.iEndCap);
+    EXPECT_EQ(solid.clipComplexity, DC_RECT) << "the page's own clip";
+    size_t starts = 0;
+    for (FLONG f : solid.flags) starts += (f & PD_BEGINSUBPATH) != 0 ? 1 : 0;
+    EXPECT_EQ(starts, c.dashes);
+    ASSERT_GE(solid.points.size(), 2u);
+    EXPECT_NEAR(Fix(solid.points[0].x), Px(c.firstStart), 0.1);
+    EXPECT_NEAR(Fix(solid.points[1].x), Px(c.firstEnd), 0.1);
+  }
+}
+
 TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
   Printed p;
-  p.target.refuseStrokes = true;
+  p.target.refuseStrokes = true;  // dashed, and solid too
   PrintInto(p, MiniPdf("1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S"));
-  ASSERT_EQ(p.target.calls.size(), 2u);
+  ASSERT_EQ(p.target.calls.size(), 3u) << "the pen, its dashes, the pixels";
   EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
-  const RecordedCall &fill = p.target.calls[1];
+  const RecordedCall &fill = p.target.calls[2];
   ASSERT_EQ(fill.kind, RecordedCall::fill);
   EXPECT_EQ(fill.brush.rgb, 0x0000FFu);
   ASSERT_EQ(fill.clipComplexity, DC_COMPLEX);
@@ -344,6 +381,103 @@ TEST(VectorImages, UprightImagesStretchTheirPixelsAsThePageShowsThem) {
   }
 }
 
+// A 4 x 2 image of one bit a pixel: 1000 / 0110, as inline image data
+// with the dictionary entries given.
+std::string TwoColourImage(const std::string &entries) {
+  return "BI /W 4 /H 2 /BPC 1 " + entries + " ID " + std::string("\x80\x60", 2) + " EI";
+}
+
+TEST(VectorImages, AnUprightImageOfTwoColoursGoesAsItsOwnBits) {
+  constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+  struct Case {
+    const char *name;
+    std::string content;
+    LONG width, height;                   // of the source handed over
+    uint32_t topLeft, topSecond, bottomSecond;  // its pixels (0, 0), (1, 0) and (1, 1)
+  };
+  const Case cases[] = {
+      {"grey, 1 white", "q 288 0 0 144 72 72 cm " + TwoColourImage("/CS /G") + " Q", 4, 2, kWhite, kBlack, kWhite},
+      {"grey decoded the other way", "q 288 0 0 144 72 72 cm " + TwoColourImage("/CS /G /D [1 0]") + " Q", 4, 2,
+       kBlack, kWhite, kBlack},
+      {"two colours of a palette", "q 288 0 0 144 72 72 cm " + TwoColourImage("/CS [/I /RGB 1 <FF000000 00FF>]") + " Q",
+       4, 2, kBlue, kRed, kBlue},
+      {"mirrored left to right", "q -288 0 0 144 360 72 cm " + TwoColourImage("/CS /G") + " Q", 4, 2, kBlack, kBlack,
+       kWhite},
+      {"upside down", "q 288 0 0 -144 72 216 cm " + TwoColourImage("/CS /G") + " Q", 4, 2, kBlack, kWhite, kBlack},
+      // A quarter turned: the data's rows run down the page.
+      {"turned a quarter", "q 0 288 -144 0 216 72 cm " + TwoColourImage("/CS /G") + " Q", 2, 4, kBlack, kBlack,
+       kWhite},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    const RecordedCall *only = OnlyCall(p, c.content);
+    ASSERT_NE(only, nullptr);
+    ASSERT_EQ(only->kind, RecordedCall::stretch);
+    EXPECT_EQ(only->sourceBits, 1) << "not widened to 24 bits";
+    ASSERT_EQ(only->sourceWidth, c.width);
+    ASSERT_EQ(only->sourceHeight, c.height);
+    EXPECT_EQ(SourcePixel(*only, 0, 0), c.topLeft);
+    EXPECT_EQ(SourcePixel(*only, 1, 0), c.topSecond);
+    EXPECT_EQ(SourcePixel(*only, 1, 1), c.bottomSecond);
+  }
+  // Finer than its dots, it is averaged to them as any image is.
+  Printed fine;
+  const RecordedCall *averaged = OnlyCall(fine, "q 0.2 0 0 0.2 72 72 cm " + TwoColourImage("/CS /G") + " Q");
+  ASSERT_NE(averaged, nullptr);
+  EXPECT_EQ(averaged->sourceBits, 24);
+}
+
+// Counts the calls of two colours and where they land, their sources
+// too large to record.
+class TwoColourCounter final : public print::VectorTarget {
+ public:
+  std::vector<RECTL> dests;
+  std::vector<SIZEL> sizes;
+  size_t others = 0;
+  bool fill(PATHOBJ *, CLIPOBJ *, const PLATHOSTBRUSH &, FLONG) override { return ++others, true; }
+  bool stroke(PATHOBJ *, CLIPOBJ *, const XFORML &, const PLATHOSTBRUSH &, const LINEATTRS &) override {
+    return ++others, true;
+  }
+  bool stretch(SURFOBJ *, CLIPOBJ *, const RECTL &) override { return ++others, true; }
+  bool stretch_two_colours(SURFOBJ *source, const ULONG (&)[2], CLIPOBJ *, const RECTL &dest) override {
+    dests.push_back(dest);
+    sizes.push_back(source->sizlBitmap);
+    return true;
+  }
+  bool masked(SURFOBJ *, SURFOBJ *, CLIPOBJ *, const RECTL &, const PLATHOSTBRUSH *, ROP4) override {
+    return ++others, true;
+  }
+  bool text(const print::VectorText &, CLIPOBJ *) override { return ++others, true; }
+};
+
+TEST(VectorImages, AOneBitScanLargerThanTheColoursOfAnImageMayBeGoesAsItself) {
+  // 9,000 x 8,000 pixels: 72 million, more than an image's colours may
+  // take, 9 MB as its bits. Most of it white, deflated.
+  constexpr int kWidth = 9000, kHeight = 8000;
+  std::string bits(size_t(kWidth / 8) * kHeight, '\xFF');
+  for (int y = 100; y < 200; ++y) bits[size_t(y) * (kWidth / 8) + 10] = 0;
+  uLongf size = compressBound(uLong(bits.size()));
+  std::string deflated(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(bits.data()),
+                      uLong(bits.size()), 9),
+            Z_OK);
+  deflated.resize(size);
+  const std::string image = StreamObject("/Type /XObject /Subtype /Image /Width 9000 /Height 8000 /ColorSpace "
+                                         "/DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
+                                         deflated);
+  TwoColourCounter counter;
+  VectorPageReport report;
+  PrintPage(MiniPdf("q 540 0 0 480 30 300 cm /Im Do Q", "/XObject << /Im 5 0 R >>", {image}), counter, report);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(report.notDrawn.empty()) << *report.notDrawn.begin();
+  EXPECT_EQ(counter.others, 0u);
+  ASSERT_EQ(counter.sizes.size(), 1u);
+  EXPECT_EQ(counter.sizes[0].cx, kWidth) << "its own pixels, for the printer to scale";
+  EXPECT_EQ(counter.sizes[0].cy, kHeight);
+  ExpectNearRect(counter.dests[0], PixelBox(30, 300, 570, 780), 1);
+}
+
 TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprint) {
   struct Case {
     const char *name;
@@ -400,6 +534,9 @@ class MaskedCounter final : public print::VectorTarget {
     return ++others, true;
   }
   bool stretch(SURFOBJ *, CLIPOBJ *, const RECTL &) override { return ++others, true; }
+  bool stretch_two_colours(SURFOBJ *, const ULONG (&)[2], CLIPOBJ *, const RECTL &) override {
+    return ++others, true;
+  }
   bool text(const print::VectorText &, CLIPOBJ *) override { return ++others, true; }
   bool masked(SURFOBJ *, SURFOBJ *mask, CLIPOBJ *, const RECTL &dest, const PLATHOSTBRUSH *, ROP4) override {
     dests.push_back(dest);
@@ -435,12 +572,12 @@ TEST(VectorImages, APageSizedMaskAt1200DpiIsDrawnInBands) {
 
 TEST(VectorPaths, AWideDashedFrameAboutThePageAt1200DpiIsFilledInBands) {
   Printed frame;
-  frame.target.refuseStrokes = true;  // as the driver refuses a wide dashed pen
+  frame.target.refuseStrokes = true;  // the pen, and its dashes under the solid pen
   PrintInto(frame, MiniPdf("20 w [30 10] 0 d 50 150 420 420 re S"), print::kVectorCallLimit, 1200);
   ASSERT_TRUE(frame.loaded);
   EXPECT_EQ(frame.report.refused, 0u) << "drawn after all";
-  ASSERT_EQ(frame.target.calls.size(), 2u);
-  const RecordedCall &fill = frame.target.calls[1];
+  ASSERT_EQ(frame.target.calls.size(), 3u);
+  const RecordedCall &fill = frame.target.calls[2];
   ASSERT_EQ(fill.kind, RecordedCall::fill);
   // Points to printable-area pixels at 1200 dpi (margins 200).
   const auto covered = [&](double xPt, double yPt) {

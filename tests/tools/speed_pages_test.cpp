@@ -61,6 +61,14 @@ const std::vector<Kind> &Kinds() {
       {"cmyk-jpeg", {kA4}, true},
       {"round-plot", {kA4}, true},
       {"mixed-photos", {kA4, kA3, kLetter, kA4Across, kA4, kA3, kLetter, kA4Across, kA4, kA3}, true},
+      {"dashed-drawing-a3", {kA3}, false},
+      {"dashed-plan-a4", {kA4}, false},
+      {"coloured-words", {kA4}, false},
+      {"coloured-text", {kA4, kA4, kA4}, false},
+      {"coloured-labels", {kA4}, false},
+      {"clipped-marks", {kA4}, false},
+      {"scan-1200-a4", {kA4}, false},
+      {"scan-600-a3", {kA3}, false},
   };
   return kinds;
 }

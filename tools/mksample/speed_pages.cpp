@@ -1,6 +1,9 @@
 // The speed benchmark's pages (see speed_pages.hpp).
 #include "speed_pages.hpp"
 
+#include <cairo-pdf.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -39,7 +42,17 @@ const char *const kSpeedPageNames =
     "profiled-photo     the photo under an sRGB colour profile\n"
     "shaded-boxes       200 small boxes filled with axial and radial shadings\n"
     "tiling-pattern     the page filled with a coloured tiling pattern of 12-point cells\n"
-    "colour-circles     50,000 small circles, each filled in its own colour\n";
+    "colour-circles     50,000 small circles, each filled in its own colour\n"
+    "dashed-drawing-a3  an A3 drawing of four layers, each one path of 12,500-25,000 dashed\n"
+    "                   segments, one layer in colour\n"
+    "dashed-plan-a4     an A4 plan of two layers, each one path of dashed rooms and arcs\n"
+    "coloured-words     3,000 words on a page, each in its own colour, size and letter spacing,\n"
+    "                   in a font the page names but does not hold\n"
+    "coloured-text      the same words set by cairo over three pages, their font held\n"
+    "coloured-labels    2,000 labels turned every way, each in its own colour and size\n"
+    "clipped-marks      20,000 small marks in their own colours under one round clip\n"
+    "scan-1200-a4       a 1-bit scan of a typed A4 page at 1200 dpi\n"
+    "scan-600-a3        a 1-bit scan of a typed A3 page at 600 dpi\n";
 
 namespace {
 
@@ -221,6 +234,128 @@ void CurvePath(cairo_t *cr) {
   cairo_stroke(cr);
 }
 
+// One layer of a technical drawing: its pen, its dashes and its colour.
+struct DrawingLayer {
+  double width;
+  double dashes[4];
+  int dashCount;
+  double red, green, blue;
+};
+
+// Sets a layer's pen on `cr`.
+void UseLayer(cairo_t *cr, const DrawingLayer &layer) {
+  cairo_set_source_rgb(cr, layer.red, layer.green, layer.blue);
+  cairo_set_line_width(cr, layer.width);
+  cairo_set_dash(cr, layer.dashes, layer.dashCount, 0);
+}
+
+// An A3 drawing as drawing programs write their layers: each layer one
+// path of short dashed segments ("m l m l ... S") stroked once, most
+// across or down the sheet, three in black and one in red.
+void DashedDrawingA3(cairo_t *cr) {
+  cairo_pdf_surface_set_size(cairo_get_target(cr), kA3.width, kA3.height);
+  struct Layer {
+    DrawingLayer pen;
+    int segments;
+  };
+  static constexpr Layer kLayers[] = {{{0.25, {3, 1.5}, 2, 0, 0, 0}, 25000},
+                                      {{0.3, {1.5, 1.5}, 2, 0, 0, 0}, 20000},
+                                      {{0.25, {6, 1.5, 1.5, 1.5}, 4, 0.8, 0.1, 0.1}, 12500},
+                                      {{0.3, {4, 2, 1, 2}, 4, 0, 0, 0}, 16000}};
+  Sequence random{31};
+  for (const Layer &layer : kLayers) {
+    for (int i = 0; i < layer.segments; ++i) {
+      const double x = (10 + 277 * random.next()) * kMm, y = (10 + 400 * random.next()) * kMm;
+      const double length = (1 + 7 * random.next()) * kMm, way = random.next();
+      const double angle = way < 0.45 ? 0 : way < 0.9 ? M_PI / 2 : way * 2 * M_PI;
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, x + length * std::cos(angle), y + length * std::sin(angle));
+    }
+    UseLayer(cr, layer.pen);
+    cairo_stroke(cr);
+  }
+}
+
+// An A4 plan of two layers, each one dashed path: walls of rooms as
+// closed rectangles and doors as quarter arcs, as a building's plan is
+// drawn.
+void DashedPlanA4(cairo_t *cr) {
+  static constexpr DrawingLayer kWalls{0.3, {2, 1}, 2, 0, 0, 0}, kDoors{0.25, {1, 1}, 2, 0.1, 0.3, 0.7};
+  Sequence random{33};
+  for (const DrawingLayer *layer : {&kWalls, &kDoors}) {
+    for (int row = 0; row < 120; ++row)
+      for (int column = 0; column < 80; ++column) {
+        const double x = (12 + 2.3 * column) * kMm, y = (12 + 2.25 * row) * kMm;
+        const double w = (0.8 + 1.4 * random.next()) * kMm, h = (0.8 + 1.4 * random.next()) * kMm;
+        if (layer == &kWalls) {
+          cairo_rectangle(cr, x, y, w, h);
+          continue;
+        }
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, std::min(w, h) * 0.8, 0, M_PI / 2);
+      }
+    UseLayer(cr, *layer);
+    cairo_stroke(cr);
+  }
+}
+
+// Words as a designed page sets them, on as many A4 pages as they fill:
+// each word in its own colour, size and letter spacing, lines filled left
+// to right.
+void ColouredWords(cairo_t *cr) {
+  static constexpr std::string_view kWords[] = {"colour", "of", "every", "word", "printed", "as", "its",
+                                                "designer", "chose", "size", "and", "spacing", "the", "page"};
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  Sequence random{37};
+  const double left = 15 * kMm, right = 195 * kMm, top = 15 * kMm, bottom = 282 * kMm;
+  double x = left, y = top + 10, lineHeight = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string_view word = kWords[size_t(random.next() * std::size(kWords))];
+    const double size = 5 + 7 * random.next(), spacing = (random.next() - 0.3) * 0.2 * size;
+    cairo_set_font_size(cr, size);
+    cairo_glyph_t *glyphs = nullptr;
+    int count = 0;
+    cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, word.data(), int(word.size()), &glyphs, &count,
+                                     nullptr, nullptr, nullptr);
+    cairo_text_extents_t extents;
+    cairo_glyph_extents(cr, glyphs, count, &extents);
+    const double width = extents.x_advance + spacing * count;
+    if (x + width > right) {
+      x = left, y += lineHeight, lineHeight = 0;
+      if (y > bottom) {
+        cairo_show_page(cr);
+        y = top + 10;
+      }
+    }
+    lineHeight = std::max(lineHeight, size * 1.2);
+    for (int k = 0; k < count; ++k) glyphs[k].x += x + spacing * k, glyphs[k].y += y;
+    cairo_set_source_rgb(cr, random.next() * 0.8, random.next() * 0.8, random.next() * 0.8);
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_glyph_free(glyphs);
+    x += width + size * 0.3;
+  }
+}
+
+// 2,000 labels over an A4 page, as a map or a chart writes them: each
+// turned its own way, in its own colour and size.
+void ColouredLabels(cairo_t *cr) {
+  static constexpr std::string_view kLabels[] = {"River", "North", "Station 12", "Hill", "42.5", "Bridge", "Lake",
+                                                 "Road 7", "Farm", "Mill"};
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  Sequence random{39};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string label(kLabels[size_t(random.next() * std::size(kLabels))]);
+    cairo_save(cr);
+    cairo_translate(cr, (10 + 180 * random.next()) * kMm, (15 + 270 * random.next()) * kMm);
+    cairo_rotate(cr, (random.next() - 0.5) * M_PI);
+    cairo_set_font_size(cr, 4 + 8 * random.next());
+    cairo_set_source_rgb(cr, random.next() * 0.7, random.next() * 0.7, random.next() * 0.7);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, label.c_str());
+    cairo_restore(cr);
+  }
+}
+
 }  // namespace
 
 bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
@@ -248,6 +383,10 @@ bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
     Photo(cr, name == "grey-photo", name == "photo-jpeg");
   else if (name == "watermark") Watermark(cr);
   else if (name == "curve-path") CurvePath(cr);
+  else if (name == "dashed-drawing-a3") DashedDrawingA3(cr);
+  else if (name == "dashed-plan-a4") DashedPlanA4(cr);
+  else if (name == "coloured-text") ColouredWords(cr);
+  else if (name == "coloured-labels") ColouredLabels(cr);
   else return false;
   cairo_show_page(cr);
   return true;

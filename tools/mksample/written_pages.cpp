@@ -1,6 +1,7 @@
 // The speed pages written object by object (see speed_pages.hpp): each
 // shows the operators and images as a program other than cairo writes
 // them, where cairo would repeat, join or re-encode them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -318,6 +319,102 @@ std::string ColourCircles() {
   return pdf.Finish();
 }
 
+// 3,000 words on one A4 page as a layout program writes a designed page:
+// each word in its own colour, size and letter spacing, in a font the page
+// names but does not hold (the reader finds one like it).
+std::string WordsInTheirOwnColours() {
+  PdfWriter pdf;
+  const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  static constexpr const char *kWords[] = {"colour", "of", "every", "word", "printed", "as", "its",
+                                           "designer", "chose", "size", "and", "spacing", "the", "page"};
+  Sequence random{61};
+  std::string content = "BT\n";
+  const double left = 30, right = kA4.width - 30;
+  double x = left, y = kA4.height - 30;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string word = kWords[size_t(random.next() * std::size(kWords))];
+    const double size = 3 + 4 * random.next(), spacing = (random.next() - 0.3) * 0.15 * size;
+    const double width = double(word.size()) * (0.55 * size + spacing);
+    if (x + width > right) {
+      x = left;
+      y -= 8.5;
+    }
+    content += Number(random.next() * 0.8) + " " + Number(random.next() * 0.8) + " " + Number(random.next() * 0.8) +
+               " rg /F1 " + Number(size) + " Tf " + Number(spacing) + " Tc 1 0 0 1 " + Number(x) + " " + Number(y) +
+               " Tm (" + word + ") Tj\n";
+    x += width + 0.3 * size;
+  }
+  content += "ET\n";
+  pdf.AddPage(kA4.width, kA4.height, content, "/Font << /F1 " + Ref(font) + " >>");
+  return pdf.Finish();
+}
+
+// 20,000 small marks in their own colours inside a round frame that clips
+// them all, as a chart or a badge draws its points under one clip.
+std::string ClippedMarks() {
+  PdfWriter pdf;
+  Sequence random{67};
+  // A circle's four curves, their control points at this part of the radius.
+  constexpr double kBend = 0.5523;
+  const double cx = kA4.width / 2, cy = kA4.height / 2, r = 250, k = r * kBend;
+  std::string content = Number(cx + r) + " " + Number(cy) + " m " + Number(cx + r) + " " + Number(cy + k) + " " +
+                        Number(cx + k) + " " + Number(cy + r) + " " + Number(cx) + " " + Number(cy + r) + " c " +
+                        Number(cx - k) + " " + Number(cy + r) + " " + Number(cx - r) + " " + Number(cy + k) + " " +
+                        Number(cx - r) + " " + Number(cy) + " c " + Number(cx - r) + " " + Number(cy - k) + " " +
+                        Number(cx - k) + " " + Number(cy - r) + " " + Number(cx) + " " + Number(cy - r) + " c " +
+                        Number(cx + k) + " " + Number(cy - r) + " " + Number(cx + r) + " " + Number(cy - k) + " " +
+                        Number(cx + r) + " " + Number(cy) + " c h W n\n";
+  for (int i = 0; i < 20000; ++i)
+    content += Number(random.next()) + " " + Number(random.next()) + " " + Number(random.next()) + " rg " +
+               Number(cx - r + 2 * r * random.next()) + " " + Number(cy - r + 2 * r * random.next()) + " 3 3 re f\n";
+  pdf.AddPage(kA4.width, kA4.height, content, "");
+  return pdf.Finish();
+}
+
+// A typed page scanned at `dpi` in one bit a pixel, as a scanner's program
+// writes it: one DeviceGray image of 1-bit samples over the page (1
+// white), lines of letters made of dark strokes, and the scanner's specks.
+std::string Scan(PageSize size, int dpi) {
+  const int width = int(std::lround(size.width / 72 * dpi)), height = int(std::lround(size.height / 72 * dpi));
+  const size_t stride = size_t(width + 7) / 8;
+  std::string bits(stride * size_t(height), '\xff');
+  // Clears the bits of the box [x0, x1) x [y0, y1): ink.
+  const auto ink = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x)
+        bits[size_t(y) * stride + size_t(x / 8)] &= char(~(0x80 >> (x % 8)));
+  };
+  Sequence random{59};
+  const int margin = dpi, pitch = dpi / 6, letter = dpi / 12, stem = std::max(1, dpi / 110);
+  for (int base = margin + pitch; base < height - margin; base += pitch)
+    for (int x = margin; x + letter < width - margin; x += letter) {
+      if (random.next() < 0.17) continue;  // a space
+      const bool tall = random.next() < 0.3;
+      const int top = base - (tall ? letter * 6 / 5 : letter * 4 / 5);
+      const int stems = 1 + int(random.next() * 2.5);
+      for (int k = 0; k < stems; ++k) {
+        const int at = stems == 1 ? x + letter / 3 : x + letter / 8 + k * (letter / 2) / (stems - 1);
+        ink(at, top, at + stem, base);
+      }
+      for (int k = int(random.next() * 3); k > 0; --k) {
+        const int at = top + int(random.next() * (base - top - stem));
+        ink(x + letter / 8, at, x + letter * 3 / 4, at + stem);
+      }
+    }
+  for (int k = 0; k < 3000; ++k) {
+    const int x = int(random.next() * width), y = int(random.next() * height);
+    ink(x, y, x + stem, y + stem);
+  }
+  PdfWriter pdf;
+  const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                      std::to_string(height) +
+                                      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
+                                  PdfWriter::Deflated(bits));
+  pdf.AddPage(size.width, size.height,
+              "q " + Number(size.width) + " 0 0 " + Number(size.height) + " 0 0 cm /Im Do Q\n", ImageResources(image));
+  return pdf.Finish();
+}
+
 }  // namespace
 
 std::optional<std::string> WrittenSpeedPages(const std::string &name) {
@@ -336,6 +433,10 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "shaded-boxes") return ShadedBoxes();
   if (name == "tiling-pattern") return TilingPattern();
   if (name == "colour-circles") return ColourCircles();
+  if (name == "scan-1200-a4") return Scan(kA4, 1200);
+  if (name == "coloured-words") return WordsInTheirOwnColours();
+  if (name == "clipped-marks") return ClippedMarks();
+  if (name == "scan-600-a3") return Scan(kA3, 600);
   return std::nullopt;
 }
 

@@ -101,13 +101,6 @@ const Region *complex_region(const CLIPOBJ *pco) {
   return clip == nullptr ? nullptr : &clip->region;
 }
 
-size_t first_band_below(const Region &region, LONG top) {
-  const Vec<RECTL> &rects = region.rects();
-  return static_cast<size_t>(
-      std::partition_point(rects.data(), rects.data() + rects.size(), [top](const RECTL &r) { return r.bottom <= top; }) -
-      rects.data());
-}
-
 bool install_region(CLIPOBJ *pco, Region &region) {
   EngineClip *clip = clip_record(pco);
   if (clip == nullptr) return refuse(ERROR_INVALID_PARAMETER);
@@ -159,16 +152,35 @@ PLATAPI BOOL PlatEngCopyClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoSrc, LONG dx, LONG dy)
   Region from;
   if (!clip_as_region(pcoSrc, from)) return FALSE;
   if (pcoSrc == nullptr || pcoSrc->iDComplexity == DC_TRIVIAL) return install_region(pcoDst, from);
+  // Unmoved, the copy lets the same pixels through: it keeps the id, so
+  // that a driver keeps what it sent under the clip for the calls that
+  // each carry a copy of it.
+  if (dx == 0 && dy == 0) {
+    const ULONG id = pcoSrc->iUniq;
+    if (!install_region(pcoDst, from)) return FALSE;
+    if (id != 0) pcoDst->iUniq = id;
+    return TRUE;
+  }
   const auto move = [](LONG v, LONG d) {
     return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + d, -PLAT_CLIP_LIMIT, PLAT_CLIP_LIMIT));
   };
   Vec<RECTL> moved;
   if (!moved.reserve(from.rects().size())) return FALSE;
+  bool clamped = false;
   for (size_t i = 0; i < from.rects().size(); ++i) {
     const RECTL &r = from.rects()[i];
-    moved.push(RECTL{move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy)});
+    const RECTL to{move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy)};
+    clamped = clamped || int64_t{to.left} - r.left != dx || int64_t{to.right} - r.right != dx ||
+              int64_t{to.top} - r.top != dy || int64_t{to.bottom} - r.bottom != dy;
+    moved.push(to);
   }
+  // Bands moved whole stay in order, apart and unlike their neighbours:
+  // only where the limit cut some are they made again.
   Region region;
+  if (!clamped) {
+    region.assign_bands(moved);
+    return install_region(pcoDst, region);
+  }
   return region.assign_union(moved.data(), moved.size()) && install_region(pcoDst, region);
 }
 

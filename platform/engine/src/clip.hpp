@@ -19,10 +19,6 @@ bool clip_as_region(const CLIPOBJ *pco, Region &out);
 // complexity; false (clip unchanged) for an object the engine did not make.
 bool install_region(CLIPOBJ *pco, Region &region);
 
-// The rectangles of a complex region that meet area, in band order: from
-// the first band reaching below area.top.
-size_t first_band_below(const Region &region, LONG top);
-
 // Calls visit(rect) for each part of area that the clip lets through, rows
 // top down, without overlap; stops and returns false as soon as visit does.
 // A clip of an unknown complexity is read as its bounds; a complex one the

@@ -1,18 +1,21 @@
-// Font objects on FreeType: the face is opened once per font object, its
-// metrics and names read from the face's own tables, and each glyph's
-// advance, bits and outline made once on first use.
+// Font objects on FreeType: a face is opened once for all the font objects
+// of its file or bytes, each scaling it by a size of its own; its metrics
+// and names are read from the face's own tables, and each glyph's advance,
+// bits and outline made once on first use.
 #include "font.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace eng {
 
@@ -47,42 +50,125 @@ struct Name {
   size_t length;
 };
 
+// A face opened once for every font object of the same file, or of the
+// same bytes, and face index: parsing a face costs far more than scaling
+// it, and a page may show one font at thousands of sizes.
+struct OpenFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  Vec<char> file;  // with its terminating 0; empty for bytes
+  Vec<BYTE> bytes;
+  ULONG face_index = 0;
+  bool symbol_map = false;
+  size_t users = 0;
+  std::mutex lock;  // held while any of its font objects uses the face
+
+  ~OpenFace() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+
+  // Whether it is the face of this file or these bytes.
+  bool is(LPCSTR name, const BYTE *data, ULONG size, ULONG index) const {
+    if (index != face_index) return false;
+    if (name != nullptr) return !file.empty() && std::strcmp(file.data(), name) == 0;
+    return file.empty() && bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0;
+  }
+
+  bool open(LPCSTR name, const BYTE *data, ULONG size, ULONG index) {
+    face_index = index;
+    if (FT_Init_FreeType(&library) != 0) return refuse(ERROR_NOT_ENOUGH_MEMORY);
+    FT_Error error;
+    if (name != nullptr) {
+      if (!file.append(name, std::strlen(name) + 1)) return false;
+      error = FT_New_Face(library, name, static_cast<FT_Long>(index), &face);
+    } else {
+      // FreeType reads the bytes for as long as the face lives.
+      if (!bytes.append(data, size)) return false;
+      error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(size), static_cast<FT_Long>(index), &face);
+    }
+    if (error != 0) {
+      face = nullptr;
+      return refuse(error == FT_Err_Out_Of_Memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+    }
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->num_glyphs <= 0)
+      return refuse(ERROR_INVALID_PARAMETER);
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) symbol_map = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+    return true;
+  }
+};
+
+// The faces open, each with the number of font objects using it.
+std::mutex open_faces_lock;
+Vec<OpenFace *> open_faces;
+
+// The open face of this file or these bytes, opened when none is; null
+// with the last error set.
+OpenFace *use_face(LPCSTR file, const BYTE *data, ULONG size, ULONG face_index) {
+  if (file == nullptr && (data == nullptr || size == 0)) {
+    refuse(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (face_index > 0xFFFF) {
+    refuse(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::lock_guard<std::mutex> hold(open_faces_lock);
+  for (size_t i = 0; i < open_faces.size(); ++i)
+    if (open_faces[i]->is(file, data, size, face_index)) {
+      ++open_faces[i]->users;
+      return open_faces[i];
+    }
+  OpenFace *opened = create<OpenFace>();
+  if (opened == nullptr || !opened->open(file, data, size, face_index) || !open_faces.push(opened)) {
+    const DWORD error = GetLastError();
+    destroy(opened);
+    SetLastError(error);
+    return nullptr;
+  }
+  opened->users = 1;
+  return opened;
+}
+
+// Gives back a face use_face gave; the last user closes it.
+void leave_face(OpenFace *face) {
+  if (face == nullptr) return;
+  const std::lock_guard<std::mutex> hold(open_faces_lock);
+  if (--face->users != 0) return;
+  for (size_t i = 0; i < open_faces.size(); ++i)
+    if (open_faces[i] == face) {
+      open_faces[i] = open_faces[open_faces.size() - 1];
+      open_faces.pop();
+      break;
+    }
+  destroy(face);
+}
+
 }  // namespace
 
+// A font object's view of its open face: a size and transform of its own,
+// made current while it loads a glyph.
 class FontFace {
  public:
   ~FontFace() {
-    if (face_ != nullptr) FT_Done_Face(face_);
-    if (library_ != nullptr) FT_Done_FreeType(library_);
+    if (size_ != nullptr) {
+      const std::lock_guard<std::mutex> hold(open_->lock);
+      FT_Done_Size(size_);
+    }
+    leave_face(open_);
   }
 
   bool open(LPCSTR file, const BYTE *data, ULONG size, ULONG face_index) {
-    if (FT_Init_FreeType(&library_) != 0) return refuse(ERROR_NOT_ENOUGH_MEMORY);
-    if (file == nullptr && (data == nullptr || size == 0)) return refuse(ERROR_INVALID_PARAMETER);
-    if (face_index > 0xFFFF) return refuse(ERROR_INVALID_PARAMETER);
-    FT_Error error;
-    if (file != nullptr) {
-      error = FT_New_Face(library_, file, static_cast<FT_Long>(face_index), &face_);
-    } else {
-      // FreeType reads the bytes for as long as the face lives.
-      if (!bytes_.append(data, size)) return false;
-      error = FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(size), static_cast<FT_Long>(face_index),
-                                 &face_);
-    }
-    if (error != 0) {
-      face_ = nullptr;
-      return refuse(error == FT_Err_Out_Of_Memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
-    }
-    if (!FT_IS_SCALABLE(face_) || face_->units_per_EM == 0 || face_->num_glyphs <= 0)
-      return refuse(ERROR_INVALID_PARAMETER);
-    if (FT_Select_Charmap(face_, FT_ENCODING_UNICODE) != 0) {
-      symbol_map_ = FT_Select_Charmap(face_, FT_ENCODING_MS_SYMBOL) == 0;
-    }
-    return true;
+    open_ = use_face(file, data, size, face_index);
+    return open_ != nullptr;
   }
 
-  // Scales the face for the em-to-device transform (y down), with the
-  // simulations.
+  // Holds the face for this object's use: its glyphs are loaded, its
+  // slot, tables and names read, while this lives.
+  std::unique_lock<std::mutex> hold() const { return std::unique_lock<std::mutex>(open_->lock); }
+
+  // Scales a size of its own for the em-to-device transform (y down), with
+  // the simulations. The face must be held.
   bool realise(const double em[4], FLONG simulations) {
     double m11 = em[0], m12 = em[1], m21 = em[2], m22 = em[3];
     if ((simulations & FO_SIM_ITALIC) != 0) {
@@ -91,44 +177,51 @@ class FontFace {
     }
     const double size = std::max(std::hypot(m11, m12), std::hypot(m21, m22));
     const double pixels = std::clamp(std::round(size), 1.0, kMaxPixelSize);
-    if (FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels)) != 0)
+    const FT_Error made = FT_New_Size(face(), &size_);
+    if (made != 0) {
+      size_ = nullptr;
+      return refuse(made == FT_Err_Out_Of_Memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+    }
+    if (FT_Activate_Size(size_) != 0 ||
+        FT_Set_Pixel_Sizes(face(), static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels)) != 0)
       return refuse(ERROR_INVALID_PARAMETER);
     // FreeType's outlines run y up: flip in, transform, flip out.
-    FT_Matrix matrix;
-    matrix.xx = static_cast<FT_Fixed>(std::lround(m11 / pixels * 65536));
-    matrix.xy = static_cast<FT_Fixed>(std::lround(-m21 / pixels * 65536));
-    matrix.yx = static_cast<FT_Fixed>(std::lround(-m12 / pixels * 65536));
-    matrix.yy = static_cast<FT_Fixed>(std::lround(m22 / pixels * 65536));
-    FT_Set_Transform(face_, &matrix, nullptr);
+    matrix_.xx = static_cast<FT_Fixed>(std::lround(m11 / pixels * 65536));
+    matrix_.xy = static_cast<FT_Fixed>(std::lround(-m21 / pixels * 65536));
+    matrix_.yx = static_cast<FT_Fixed>(std::lround(-m12 / pixels * 65536));
+    matrix_.yy = static_cast<FT_Fixed>(std::lround(m22 / pixels * 65536));
     if ((simulations & FO_SIM_BOLD) != 0) embolden_ = static_cast<FT_Pos>(std::lround(size * kBoldStrength * 64));
     return true;
   }
 
-  FT_Face face() const { return face_; }
+  FT_Face face() const { return open_->face; }
 
+  // The face's glyph for a character. The face must be held.
   HGLYPH glyph_of(WCHAR wc) const {
-    FT_UInt index = FT_Get_Char_Index(face_, wc);
-    if (index == 0 && symbol_map_ && wc < 0x100) index = FT_Get_Char_Index(face_, 0xF000u + wc);
+    FT_UInt index = FT_Get_Char_Index(face(), wc);
+    if (index == 0 && open_->symbol_map && wc < 0x100) index = FT_Get_Char_Index(face(), 0xF000u + wc);
     return index;
   }
 
-  // Loads the glyph's outline into the face's slot; false with
-  // ERROR_INVALID_PARAMETER when the face cannot make it.
+  // Loads the glyph's outline at this object's size and transform into the
+  // face's slot; false with ERROR_INVALID_PARAMETER when the face cannot
+  // make it. The face must be held.
   bool load(HGLYPH hg) {
-    if (hg >= static_cast<HGLYPH>(face_->num_glyphs)) return refuse(ERROR_INVALID_PARAMETER);
-    if (FT_Load_Glyph(face_, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
-        face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    FT_Face f = face();
+    if (hg >= static_cast<HGLYPH>(f->num_glyphs)) return refuse(ERROR_INVALID_PARAMETER);
+    if (FT_Activate_Size(size_) != 0) return refuse(ERROR_INVALID_PARAMETER);
+    FT_Set_Transform(f, &matrix_, nullptr);
+    if (FT_Load_Glyph(f, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 || f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return refuse(ERROR_INVALID_PARAMETER);
-    if (embolden_ != 0 && FT_Outline_Embolden(&face_->glyph->outline, embolden_) != 0)
+    if (embolden_ != 0 && FT_Outline_Embolden(&f->glyph->outline, embolden_) != 0)
       return refuse(ERROR_INVALID_PARAMETER);
     return true;
   }
 
  private:
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  Vec<BYTE> bytes_;
-  bool symbol_map_ = false;
+  OpenFace *open_ = nullptr;
+  FT_Size size_ = nullptr;
+  FT_Matrix matrix_{};
   FT_Pos embolden_ = 0;
 };
 
@@ -442,8 +535,9 @@ bool open_font(EngineFont &font, LPCSTR file, const BYTE *data, ULONG size, ULON
   if ((simulations & ~static_cast<FLONG>(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) return refuse(ERROR_INVALID_PARAMETER);
   std::copy(entries, entries + 4, font.em);
   font.face = create<FontFace>();
-  if (font.face == nullptr) return false;
-  if (!font.face->open(file, data, size, face_index) || !font.face->realise(font.em, simulations)) return false;
+  if (font.face == nullptr || !font.face->open(file, data, size, face_index)) return false;
+  const std::unique_lock<std::mutex> held = font.face->hold();
+  if (!font.face->realise(font.em, simulations)) return false;
   FT_Face face = font.face->face();
   font.metrics = build_metrics(face);
   if (font.metrics == nullptr) return false;
@@ -495,6 +589,7 @@ GlyphEntry *glyph_entry(EngineFont &font, HGLYPH hg, ULONG mode) {
   const bool want_path = mode == FO_PATHOBJ && !entry->path_tried;
   if (entry->measured && !want_bits && !want_path) return entry;
   FontFace &face = *font.face;
+  const std::unique_lock<std::mutex> held = face.hold();
   if (!face.load(hg)) return nullptr;
   FT_GlyphSlot slot = face.face()->glyph;
   if (!entry->measured && !measure(slot, *entry)) return nullptr;
@@ -513,6 +608,9 @@ GlyphEntry *glyph_entry(EngineFont &font, HGLYPH hg, ULONG mode) {
   return entry;
 }
 
-HGLYPH glyph_of_char(EngineFont &font, WCHAR wc) { return font.face->glyph_of(wc); }
+HGLYPH glyph_of_char(EngineFont &font, WCHAR wc) {
+  const std::unique_lock<std::mutex> held = font.face->hold();
+  return font.face->glyph_of(wc);
+}
 
 }  // namespace eng

@@ -141,9 +141,42 @@ bool Region::assign_union(const RECTL *rects, size_t count) {
   return true;
 }
 
+size_t first_band_below(const Region &region, LONG top) {
+  const Vec<RECTL> &rects = region.rects();
+  return static_cast<size_t>(
+      std::partition_point(rects.data(), rects.data() + rects.size(), [top](const RECTL &r) { return r.bottom <= top; }) -
+      rects.data());
+}
+
+namespace {
+
+// out = region AND the rectangle, a band at a time: a clip cut to the page
+// or to a box costs its own rectangles, with no sort of them all.
+bool cut_to_rect(const Region &region, const RECTL &box, Region &out) {
+  const Vec<RECTL> &rects = region.rects();
+  Vec<Interval> band;
+  for (size_t i = first_band_below(region, box.top); i < rects.size() && rects[i].top < box.bottom;) {
+    const size_t end = band_end(rects, i);
+    band.clear();
+    for (size_t k = i; k < end; ++k) {
+      const LONG left = std::max(rects[k].left, box.left), right = std::min(rects[k].right, box.right);
+      if (left < right && !band.push(Interval{left, right})) return false;
+    }
+    if (!out.append_band(std::max(rects[i].top, box.top), std::min(rects[i].bottom, box.bottom), band.data(),
+                         band.size()))
+      return false;
+    i = end;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool combine_regions(const Region &a, const Region &b, RegionOp op, Region &out) {
   out.clear();
   const Vec<RECTL> &ra = a.rects(), &rb = b.rects();
+  if (op == RegionOp::kAnd && rb.size() == 1) return cut_to_rect(a, rb[0], out);
+  if (op == RegionOp::kAnd && ra.size() == 1) return cut_to_rect(b, ra[0], out);
   Vec<LONG> edges;
   if (!sorted_unique_edges(ra, &rb, edges)) return false;
   Vec<Interval> band;

@@ -32,6 +32,8 @@ class Region {
   // unordered edges are taken as they come: right < left is empty). False
   // with ERROR_NOT_ENOUGH_MEMORY, the region then unchanged.
   bool assign_union(const RECTL *rects, size_t count);
+  // Takes rectangles already in this form (a region's own, moved).
+  void assign_bands(Vec<RECTL> &rects) { rects_.swap(rects); }
   // Adds the band [top, bottom) of sorted, disjoint, non-touching intervals
   // below every band already there; merges it into the band above when that
   // one touches it and has the same intervals.
@@ -43,6 +45,10 @@ class Region {
 
 // Set operations (the values of RGN_AND to RGN_DIFF).
 enum class RegionOp : ULONG { kAnd = 1, kOr = 2, kXor = 3, kDiff = 4 };
+
+// The rectangles of a region that meet a row at or below `top`, in band
+// order: from the first band reaching below `top`.
+size_t first_band_below(const Region &region, LONG top);
 
 // out = a op b; out must be neither a nor b. False with
 // ERROR_NOT_ENOUGH_MEMORY.

@@ -82,7 +82,6 @@ bool OwnedBitmap::copy(SURFOBJ *from) {
 Call::~Call() {
   if (text_ != nullptr) PlatEngDeleteString(text_->string);
   EngDeletePath(path_);
-  EngDeleteClip(clip_);
   PlatEngDeleteXlate(xlate_);
 }
 
@@ -91,10 +90,19 @@ bool Call::take_path(PATHOBJ *ppo) {
   return path_ != nullptr;
 }
 
-bool Call::take_clip(CLIPOBJ *pco) {
+bool Call::take_clip(CLIPOBJ *pco, SharedClip &last) {
   if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) return true;
-  clip_ = EngCreateClip();
-  return clip_ != nullptr && PlatEngCopyClip(clip_, pco, 0, 0);
+  if (last && pco->iUniq != 0 && last->iUniq == pco->iUniq) {
+    clip_ = last;
+    return true;
+  }
+  CLIPOBJ *copy = EngCreateClip();
+  if (copy == nullptr) return false;
+  SharedClip kept(copy, EngDeleteClip);
+  // An unmoved copy keeps the clip's id.
+  if (!PlatEngCopyClip(copy, pco, 0, 0)) return false;
+  clip_ = last = std::move(kept);
+  return true;
 }
 
 bool Call::take_pen(const LINEATTRS *plineattrs, const XFORML *pxform) {
@@ -138,17 +146,20 @@ bool Call::take_mask(SURFOBJ *psoMask, const POINTL *pptlMask) {
 
 BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) const {
   Scoped objects;
-  if (clip_ != nullptr) {
-    objects.clip = EngCreateClip();
-    if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_, dx, dy)) return FALSE;
+  // Unmoved, the call's own clip serves (the driver keeps what it sent
+  // under its id); moved onto a band, a copy.
+  CLIPOBJ *clip = clip_.get();
+  if (clip_ != nullptr && (dx != 0 || dy != 0)) {
+    clip = objects.clip = EngCreateClip();
+    if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_.get(), dx, dy)) return FALSE;
   }
-  if (kind == CallKind::kText) return draw_text(target, entries, objects.clip, dx, dy);
+  if (kind == CallKind::kText) return draw_text(target, entries, clip, dx, dy);
   if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt || kind == CallKind::kCopyBits ||
       kind == CallKind::kStretchBltROP)
-    return draw_blit(target, entries, objects.clip, dx, dy);
+    return draw_blit(target, entries, clip, dx, dy);
   objects.path = PlatEngCopyPath(path_, dx, dy);
   if (objects.path == nullptr) return FALSE;
-  return draw_path(target, entries, objects.path, objects.clip, dx, dy);
+  return draw_path(target, entries, objects.path, clip, dx, dy);
 }
 
 BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx,

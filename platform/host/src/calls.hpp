@@ -60,6 +60,9 @@ struct TextRun {
   STROBJ *string = nullptr;   // at the page's own positions
 };
 
+// A clip the calls of a page share while it stays the same (its id).
+using SharedClip = std::shared_ptr<CLIPOBJ>;
+
 // One drawing call with copies of its inputs, in page pixels.
 class Call {
  public:
@@ -70,7 +73,9 @@ class Call {
 
   // Copies what the caller gave; false with the last error set.
   bool take_path(PATHOBJ *ppo);
-  bool take_clip(CLIPOBJ *pco);
+  // The clip is shared with the call before it, `last`, when it has the
+  // same id (so the same pixels); else copied, and kept as `last`.
+  bool take_clip(CLIPOBJ *pco, SharedClip &last);
   bool take_pen(const LINEATTRS *plineattrs, const XFORML *pxform);
   bool take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice);
   bool take_mask(SURFOBJ *psoMask, const POINTL *pptlMask);
@@ -101,7 +106,7 @@ class Call {
                                 LONG dx, LONG dy) const;
 
   PATHOBJ *path_ = nullptr;
-  CLIPOBJ *clip_ = nullptr;
+  SharedClip clip_;
   bool has_pen_ = false, has_xform_ = false;
   LINEATTRS pen_{};
   std::vector<FLOAT_LONG> style_;

@@ -265,6 +265,7 @@ PLATAPI BOOL PlatHostEndPage(HPLATHOST hHost) {
   Host *host = host_of(hHost);
   if (!in_document(host) || !host->page_open) return fail(ERROR_INVALID_PARAMETER);
   host->page_open = false;
+  host->last_clip.reset();
   if (!host->device.banding) {
     const BOOL sent = host->entries.send_page != nullptr && host->entries.send_page(host->device.so);
     host->fonts.trim();
@@ -342,7 +343,7 @@ PLATAPI BOOL PlatHostFillPath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *pco, const
   call->mix = mix;
   call->options = flOptions;
   if (!set_brush(pBrush, call->has_brush, call->brush)) return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco) || !resolve_patterns(*host, *call)) return FALSE;
+  if (!call->take_path(ppo) || !call->take_clip(pco, host->last_clip) || !resolve_patterns(*host, *call)) return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -353,7 +354,7 @@ PLATAPI BOOL PlatHostStrokePath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *pco, con
   if (call == nullptr) return FALSE;
   call->mix = mix;
   if (!set_brush(pBrush, call->has_brush, call->brush)) return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
+  if (!call->take_path(ppo) || !call->take_clip(pco, host->last_clip) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
 }
@@ -368,7 +369,7 @@ PLATAPI BOOL PlatHostStrokeAndFillPath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *p
   call->options = flOptions;
   if (!set_brush(pStroke, call->has_brush, call->brush) || !set_brush(pFill, call->has_fill, call->fill))
     return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
+  if (!call->take_path(ppo) || !call->take_clip(pco, host->last_clip) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
 }
@@ -387,7 +388,7 @@ PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalS
   call->dest = *prclDest;
   call->source_rect = *prclSrc;
   call->mode = iMode;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -413,7 +414,7 @@ PLATAPI BOOL PlatHostBitBltEx(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   call->dest = *prclTrg;
   if (pptlSrc != nullptr) call->source_point = *pptlSrc;
   call->rop4 = rop4;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
+  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
       !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
@@ -432,7 +433,7 @@ PLATAPI BOOL PlatHostStretchBltROP(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hp
   call->source_rect = *prclSrc;
   call->mode = iMode;
   call->rop4 = rop4;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
+  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
       !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
@@ -446,7 +447,7 @@ PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   if (psoSrc == nullptr || prclDest == nullptr || pptlSrc == nullptr) return fail(ERROR_INVALID_PARAMETER);
   call->dest = *prclDest;
   call->source_point = *pptlSrc;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -463,7 +464,7 @@ PLATAPI BOOL PlatHostTextOut(HPLATHOST hHost, const PLATHOSTFONT *pFont, const P
   FONTOBJ *font = host->fonts.get(*pFont);
   if (font == nullptr || !set_brush(pFore, call->has_brush, call->brush) ||
       !set_brush(pText->prclOpaque != nullptr ? pOpaque : nullptr, call->has_fill, call->fill) ||
-      !resolve_patterns(*host, *call) || !call->take_clip(pco) || !call->take_text(font, *pText))
+      !resolve_patterns(*host, *call) || !call->take_clip(pco, host->last_clip) || !call->take_text(font, *pText))
     return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? FALSE : fail(ERROR_INVALID_PARAMETER);
   return submit(host, std::move(call));
 }

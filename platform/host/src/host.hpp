@@ -61,6 +61,7 @@ struct Host {
   bool doc_open = false, page_open = false;
   HostFonts fonts;            // declared before the calls that use them
   std::vector<CallPtr> page;  // the calls of the open raster page
+  SharedClip last_clip;       // the clip of the last call, for the next that has it
   std::vector<std::unique_ptr<OwnedBitmap>> patterns;  // of PlatHostPatternBrush, by number
   PFN_PlatHostBand band_callback = nullptr;
   PVOID band_context = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dash_cutter.hpp"
 #include "nesting_check.hpp"
 #include "out_of_memory.hpp"
 #include "page_guard.hpp"
@@ -35,6 +36,8 @@ struct Pen {
   LINEATTRS attrs{};
   XFORML xform{1, 0, 0, 1, 0, 0};
   std::vector<FLOAT_LONG> style;
+  std::vector<double> dashes;  // the style in dots, for cutting the path into its dashes
+  double phase = 0;            // dots into them
   bool usable = true;
   bool engineOnly = false;
   double deviceWidth = 0;  // at its widest, in dots
@@ -84,10 +87,12 @@ Pen PenOf(GfxState *state) {
   }
   // An odd array repeats to alternate dash and gap.
   if (dashes.size() % 2 != 0) pen.style.insert(pen.style.end(), pen.style.begin(), pen.style.end());
+  for (const FLOAT_LONG &e : pen.style) pen.dashes.push_back(double(e.e));
   pen.attrs.fl |= LA_STYLED;
   pen.attrs.cstyle = ULONG(pen.style.size());
   pen.attrs.pstyle = pen.style.data();
-  pen.attrs.elStyleState.e = FLOATL(std::fmod(phase * scale, total * scale * (dashes.size() % 2 != 0 ? 2 : 1)));
+  pen.phase = std::fmod(phase * scale, total * scale * (dashes.size() % 2 != 0 ? 2 : 1));
+  pen.attrs.elStyleState.e = FLOATL(pen.phase);
   return pen;
 }
 
@@ -306,13 +311,21 @@ void VectorDevice::stroke(GfxState *state) {
   GfxRGB rgb;
   state->getStrokeRGB(&rgb);
   if (!may_draw()) return;
+  // A scan learns what the calls are: the stroke's dashes or pixels are
+  // the drawing's to make.
+  if (scanOnly_) return;
   const PLATHOSTBRUSH brush = SolidBrush(rgb);
   if (!pen.engineOnly && target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
-  // A pen the driver does not draw (a wide dashed one, an uneven one): the
-  // pixels the engine's stroke sets, filled as a clip, as the engine itself
-  // sends a stroke to a device.
   if (!pen.engineOnly && ran_out()) return;
   const DWORD refusal = pen.engineOnly ? DWORD{ERROR_NOT_SUPPORTED} : GetLastError();
+  // A dashed pen the driver does not draw (it dashes pens of one dot): the
+  // path cut into its dashes, stroked solid.
+  if (!pen.engineOnly && !pen.dashes.empty()) {
+    if (stroke_dashes(state, pen.dashes, pen.phase, pen.xform, brush, pen.attrs) != Drawn::kNo) return;
+  }
+  // A pen the driver does not draw otherwise (an uneven one, or dashes too
+  // many to cut): the pixels the engine's stroke sets, filled as a clip, as
+  // the engine itself sends a stroke to a device.
   const auto runs = StrokePixels(path.get(), pen, clip_box());
   ClipPtr area = runs ? ClipOf(*runs) : nullptr;
   ClipPtr both = NewClip();
@@ -329,6 +342,56 @@ void VectorDevice::stroke(GfxState *state) {
   const bool made = box && PATHOBJ_bMoveTo(box.get(), POINTFIX{r.left * 16, r.top * 16}) &&
                     PATHOBJ_bPolyLineTo(box.get(), corners, 3) && PATHOBJ_bCloseFigure(box.get());
   answer(made && target_.fill(box.get(), both.get(), brush, FP_WINDINGMODE));
+}
+
+bool VectorDevice::device_figures(GfxState *state, std::vector<DeviceFigure> &figures) {
+  const GfxPath *source = state->getPath();
+  const auto at = [&](const GfxSubpath *sub, int i, DevicePoint &point) {
+    state->transform(sub->getX(i), sub->getY(i), &point.x, &point.y);
+    point.x += offset_.x;
+    point.y += offset_.y;
+    return std::fabs(point.x) <= kReach && std::fabs(point.y) <= kReach;  // NaN too
+  };
+  for (int s = 0; source != nullptr && s < source->getNumSubpaths(); ++s) {
+    const GfxSubpath *sub = source->getSubpath(s);
+    const int n = sub->getNumPoints();
+    if (n < 1) continue;
+    DeviceFigure &figure = figures.emplace_back();
+    figure.closed = sub->isClosed();
+    DevicePoint point{};
+    if (!at(sub, 0, point)) return false;
+    figure.points.push_back(point);
+    for (int i = 1; i < n;) {
+      if (sub->getCurve(i) && i + 2 < n) {
+        DevicePoint c1{}, c2{}, end{};
+        if (!at(sub, i, c1) || !at(sub, i + 1, c2) || !at(sub, i + 2, end)) return false;
+        FlattenCurve(figure.points.back(), c1, c2, end, kCurveTolerance, figure.points);
+        i += 3;
+        continue;
+      }
+      if (!at(sub, i, point)) return false;
+      figure.points.push_back(point);
+      ++i;
+    }
+  }
+  return true;
+}
+
+VectorDevice::Drawn VectorDevice::stroke_dashes(GfxState *state, const std::vector<double> &dashes, double phase,
+                                                const XFORML &xform, const PLATHOSTBRUSH &brush,
+                                                const LINEATTRS &attrs) {
+  std::vector<DeviceFigure> figures;
+  if (!device_figures(state, figures)) return Drawn::kNo;  // device_path took these points
+  const PathPtr cut(CutIntoDashes(figures, dashes, phase));
+  if (!cut) return ran_out() ? Drawn::kRanOut : Drawn::kNo;
+  if (cut->cCurves == 0) return Drawn::kYes;  // every dash fell in a gap
+  LINEATTRS solid = attrs;
+  solid.fl &= ~FLONG{LA_STYLED};
+  solid.cstyle = 0;
+  solid.pstyle = nullptr;
+  solid.elStyleState.e = 0;
+  if (target_.stroke(cut.get(), current_clip(), xform, brush, solid)) return Drawn::kYes;
+  return ran_out() ? Drawn::kRanOut : Drawn::kNo;
 }
 
 void VectorDevice::fill_with(GfxState *state, FLONG mode) {
@@ -385,7 +448,9 @@ const RECTL &VectorDevice::clip_box() const {
 }
 
 void VectorDevice::clipToStrokePath(GfxState *state) {
-  if (current_clip() == nullptr) return;
+  // A scan keeps the wider clip: what it counts by the clip (an image's
+  // bands) is then at most what the drawing takes.
+  if (current_clip() == nullptr || scanOnly_) return;
   PathPtr path = device_path(state);
   Pen pen = PenOf(state);
   if (!path || !pen.usable) return;

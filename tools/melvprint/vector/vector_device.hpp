@@ -5,8 +5,10 @@
 //     matrix, solid brushes, geometric pens (width, dashes, caps, joins,
 //     miter limit) in device pixels as the matrix makes them; a solid pen
 //     thinner than a pixel is cosmetic (one pixel), as viewers show
-//     hairlines; a pen the driver refuses (wide and dashed) or one the
-//     matrix stretches unevenly fills the pixels of the engine's stroke;
+//     hairlines; a dashed pen the driver refuses (it dashes pens of one
+//     dot) goes as the path cut into its dashes under the pen made solid
+//     (dash_cutter.hpp); one the matrix stretches unevenly, or whose dashes
+//     are too many to cut, fills the pixels of the engine's stroke;
 //   - clips: clip and eoClip as path clips, clipToStrokePath as the pixels
 //     the engine's own stroke of the path sets; each intersects the clip of
 //     the saved state;
@@ -37,6 +39,7 @@
 #include <memory>
 #include <vector>
 
+#include "dash_cutter.hpp"
 #include "vector_document.hpp"
 #include "vector_fonts.hpp"
 
@@ -196,6 +199,16 @@ class VectorDevice final : public OutputDev {
   // or out of reach.
   PathPtr device_path(GfxState *state);
   void fill_with(GfxState *state, FLONG mode);
+  // The current path in device dots, its curves flattened within
+  // kCurveTolerance; false when a point is out of reach.
+  bool device_figures(GfxState *state, std::vector<DeviceFigure> &figures);
+  static constexpr double kCurveTolerance = 0.1;
+  // A dashed stroke the driver refused as such, sent as its dashes under
+  // the pen made solid: whether that was drawn, or refused too, or the
+  // page ran out of memory (ended).
+  enum class Drawn { kYes, kNo, kRanOut };
+  Drawn stroke_dashes(GfxState *state, const std::vector<double> &dashes, double phase, const XFORML &xform,
+                      const PLATHOSTBRUSH &brush, const LINEATTRS &attrs);
   void clip_with(GfxState *state, FLONG mode);
   void intersect_clip(const ClipPtr &with);
   bool device_point(GfxState *state, double x, double y, POINTFIX &point);
@@ -235,6 +248,14 @@ class VectorDevice final : public OutputDev {
   // The device rectangle of an image upright or turned a quarter; false for
   // any other (or one reaching too far).
   bool upright_rect(GfxState *state, RECTL &dest, SampleOrder &order);
+  // Whether an upright image has more pixels than the dots it covers; the
+  // dots, and how many of them lie across and down its data.
+  bool finer_than_dots(GfxState *state, int width, int height, const SampleOrder &order, RECTL &dots, int &across,
+                       int &down) const;
+  // An upright image of two colours, one bit a pixel, as a bitmap of its
+  // own bits in its two colours, stretched onto `dest`.
+  void draw_two_colours(Stream *str, int width, int height, GfxImageColorMap *colorMap, const RECTL &dest,
+                        const SampleOrder &order);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler
   // draws it in pieces).

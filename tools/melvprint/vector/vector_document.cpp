@@ -29,6 +29,7 @@ class DiscardingTarget final : public VectorTarget {
     return true;
   }
   bool stretch(SURFOBJ *, CLIPOBJ *, const RECTL &) override { return true; }
+  bool stretch_two_colours(SURFOBJ *, const ULONG (&)[2], CLIPOBJ *, const RECTL &) override { return true; }
   bool masked(SURFOBJ *, SURFOBJ *, CLIPOBJ *, const RECTL &, const PLATHOSTBRUSH *, ROP4) override { return true; }
   bool text(const VectorText &, CLIPOBJ *) override { return true; }
 };

@@ -1,6 +1,7 @@
 // The vector route's images: an upright image (axis-aligned, mirrored or
 // not, or turned a quarter, as on a page turned onto its sheet) goes as an
-// engine bitmap stretched onto its rectangle; a rotated or
+// engine bitmap stretched onto its rectangle, one of two colours (a 1-bit
+// scan) as a bitmap of its own bits in those colours; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
 // resolution (in bands of rows when large) under a one-bit mask of the
 // pixels it covers (ROP4 0xAACC: the image where the mask is set, the page
@@ -35,11 +36,32 @@ namespace melv::print {
 namespace {
 
 constexpr ROP4 kImageUnderMask = 0xAACC;
-// Image data is read whole up to this many samples.
-constexpr double kMaxImageSamples = 64e6;
+// Image data is read whole, as the drawing keeps it, up to this many bytes:
+// three a pixel for colours (a byte more where a colour key leaves some
+// out), one for a stencil's, an eighth for an image of two colours kept as
+// its data packs it, which a 1-bit scan of a page at 1200 dpi is.
+constexpr double kMostImageBytes = 192e6;
 
-bool SaneSize(int width, int height) {
-  return width > 0 && height > 0 && double(width) * double(height) <= kMaxImageSamples;
+// Whether an image of width x height pixels, kept at this many bytes a
+// pixel, is drawn.
+bool SaneSize(int width, int height, double bytesPerPixel) {
+  return width > 0 && height > 0 && double(width) * double(height) * bytesPerPixel <= kMostImageBytes;
+}
+// The bytes a pixel of each way of keeping it.
+constexpr double kColourBytes = 3, kKeyedColourBytes = 4, kStencilBytes = 1, kPackedBytes = 1.0 / 8;
+
+// Whether the colour map gives an image of two colours, one bit a pixel.
+bool TwoColours(GfxImageColorMap *map) {
+  return map != nullptr && map->isOk() && map->getNumPixelComps() == 1 && map->getBits() == 1;
+}
+
+// The two colours of such an image (red in the low byte).
+void TwoColoursOf(GfxImageColorMap *map, ULONG (&colours)[2]) {
+  for (unsigned char value = 0; value < 2; ++value) {
+    GfxRGB rgb;
+    map->getRGB(&value, &rgb);
+    colours[value] = ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16;
+  }
 }
 
 // A row's samples are a pixel's components each (one without colours).
@@ -329,7 +351,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
   std::vector<uint8_t> set;
   RECTL box{};
   if (ImageTooWide(width, height, 1)) return;
-  if (!SaneSize(width, height)) {
+  if (!SaneSize(width, height, kStencilBytes)) {
     if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
   } else if (ReadStencil(str, width, height, invert, set) && sampled_box(state, box)) {
     Sampler s;
@@ -358,7 +380,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
   if (softMaskDepth_ > 0 || state->getFillColorSpace()->isNonMarking()) return;
   note_transparency(state);
   if (ImageTooWide(width, height, 1)) return;
-  if (!SaneSize(width, height)) {
+  if (!SaneSize(width, height, kStencilBytes)) {
     if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
     return;
   }
@@ -381,7 +403,18 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
   if (ImageTooWide(width, height, Components(colorMap))) return;
-  if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
+  RECTL dest{};
+  SampleOrder order;
+  const bool upright = maskColors == nullptr && upright_rect(state, dest, order);
+  // An upright image of two colours goes as its own bits where averaging
+  // has nothing to do (it covers as many dots as it has pixels, or more),
+  // or where its colours would be more than the drawing may keep.
+  RECTL dots{};
+  int across = 0, down = 0;
+  const bool finer = upright && finer_than_dots(state, width, height, order, dots, across, down);
+  const bool packed = upright && TwoColours(colorMap) && (!finer || !SaneSize(width, height, kColourBytes));
+  const double bytes = packed ? kPackedBytes : maskColors != nullptr ? kKeyedColourBytes : kColourBytes;
+  if (!SaneSize(width, height, bytes) || colorMap == nullptr || !colorMap->isOk()) {
     // Data that ends early is said whatever the image's size.
     if (colorMap == nullptr || !colorMap->isOk() ||
         ImageRowsWhole(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits()))
@@ -389,11 +422,13 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
     return;
   }
   if (counted_image(state, maskColors == nullptr)) return;
+  if (packed) {
+    draw_two_colours(str, width, height, colorMap, dest, order);
+    return;
+  }
   std::vector<uint8_t> bgr, shown;
   if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &shown : nullptr)) return;
-  RECTL dest{};
-  SampleOrder order;
-  if (maskColors != nullptr || !upright_rect(state, dest, order)) {
+  if (!upright) {
     Sampler s;
     s.width = width;
     s.height = height;
@@ -403,17 +438,8 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
     return;
   }
   // Finer than the dots it covers: averaged down to them, as the raster
-  // route scales it, over the dots from the one its first edge falls in to
-  // the one its last edge falls in, so that its boxes are the raster
-  // route's, and drawn over those dots.
-  const double *m = state->getCTM();
-  const double x0 = m[4] + offset_.x, x1 = x0 + m[0] + m[2], y0 = m[5] + offset_.y, y1 = y0 + m[1] + m[3];
-  const RECTL dots{LONG(std::floor(std::min(x0, x1))), LONG(std::floor(std::min(y0, y1))),
-                   LONG(std::floor(std::max(x0, x1))) + 1, LONG(std::floor(std::max(y0, y1))) + 1};
-  const LONG wide = dots.right - dots.left, high = dots.bottom - dots.top;
-  const int across = DotsAlong(width, double(order.turned ? high : wide));
-  const int down = DotsAlong(height, double(order.turned ? wide : high));
-  if (across < width || down < height) {
+  // route scales it, and drawn over those dots.
+  if (finer) {
     bgr = Averaged(bgr, 3, width, height, across, down);
     width = across;
     height = down;
@@ -445,13 +471,70 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   answer(target_.stretch(source.get(), current_clip(), dest));
 }
 
+bool VectorDevice::finer_than_dots(GfxState *state, int width, int height, const SampleOrder &order, RECTL &dots,
+                                   int &across, int &down) const {
+  // The dots from the one its first edge falls in to the one its last edge
+  // falls in, so that its boxes are the raster route's.
+  const double *m = state->getCTM();
+  const double x0 = m[4] + offset_.x, x1 = x0 + m[0] + m[2], y0 = m[5] + offset_.y, y1 = y0 + m[1] + m[3];
+  dots = RECTL{LONG(std::floor(std::min(x0, x1))), LONG(std::floor(std::min(y0, y1))),
+               LONG(std::floor(std::max(x0, x1))) + 1, LONG(std::floor(std::max(y0, y1))) + 1};
+  const LONG wide = dots.right - dots.left, high = dots.bottom - dots.top;
+  across = DotsAlong(width, double(order.turned ? high : wide));
+  down = DotsAlong(height, double(order.turned ? wide : high));
+  return across < width || down < height;
+}
+
+void VectorDevice::draw_two_colours(Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                                    const RECTL &dest, const SampleOrder &order) {
+  const int columns = order.turned ? height : width, rows = order.turned ? width : height;
+  OwnedBitmap bits(columns, rows, BMF_1BPP);
+  if (bits.get() == nullptr) {
+    if (!ran_out()) note("images that could not be made");
+    return;
+  }
+  // The data's rows, packed as the bitmap packs them.
+  const size_t rowBytes = (size_t(width) + 7) / 8;
+  const bool asRead = !order.turned && !order.reverseColumns;
+  std::vector<uint8_t> data(asRead ? rowBytes : rowBytes * size_t(height));
+  DataEndWatch watch(str);
+  watch.reset();
+  for (int y = 0; y < height; ++y) {
+    uint8_t *into = asRead ? bits.row(order.reverseRows ? rows - 1 - y : y) : data.data() + size_t(y) * rowBytes;
+    if (watch.getChars(int(rowBytes), into) < int(rowBytes)) {
+      if (!PageStopped()) ImageDataEnded(y, height);
+      break;
+    }
+  }
+  watch.close();
+  if (PageStopped()) return;
+  if (!asRead) {
+    // Mirrored or turned: a pixel at a time, as the page shows them.
+    for (int y = 0; y < rows; ++y) {
+      const int row = order.reverseRows ? rows - 1 - y : y;
+      uint8_t *to = bits.row(y);
+      for (int x = 0; x < columns; ++x) {
+        const int column = order.reverseColumns ? columns - 1 - x : x;
+        const int dataRow = order.turned ? column : row, dataColumn = order.turned ? row : column;
+        if ((data[size_t(dataRow) * rowBytes + size_t(dataColumn / 8)] >> (7 - dataColumn % 8)) & 1)
+          to[x >> 3] = uint8_t(to[x >> 3] | (0x80 >> (x & 7)));
+      }
+    }
+  }
+  ULONG colours[2];
+  TwoColoursOf(colorMap, colours);
+  if (!may_draw()) return;
+  answer(target_.stretch_two_colours(bits.get(), colours, current_clip(), dest));
+}
+
 void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int width, int height,
                                    GfxImageColorMap *colorMap, bool, Stream *maskStr, int maskWidth, int maskHeight,
                                    bool maskInvert, bool) {
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
   if (ImageTooWide(width, height, Components(colorMap)) || ImageTooWide(maskWidth, maskHeight, 1)) return;
-  if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
+  if (!SaneSize(width, height, kColourBytes) || !SaneSize(maskWidth, maskHeight, kStencilBytes) ||
+      colorMap == nullptr || !colorMap->isOk()) {
     if (colorMap == nullptr || !colorMap->isOk() ||
         (ImageRowsWhole(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits()) &&
          ImageRowsWhole(maskStr, maskWidth, maskHeight, 1, 1)))

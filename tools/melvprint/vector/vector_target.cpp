@@ -70,6 +70,17 @@ bool HostTarget::stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) {
   return PlatHostStretchBlt(host_, source, bgr_, clip, &dest, &all, COLORONCOLOR) != FALSE;
 }
 
+bool HostTarget::stretch_two_colours(SURFOBJ *source, const ULONG (&colours)[2], CLIPOBJ *clip, const RECTL &dest) {
+  Timed timed(callWall_);
+  ULONG entries[2] = {colours[0], colours[1]};
+  HPALETTE palette = EngCreatePalette(PAL_INDEXED, 2, entries, 0, 0, 0);
+  if (palette == nullptr) return false;
+  const RECTL all{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+  const bool done = PlatHostStretchBlt(host_, source, palette, clip, &dest, &all, COLORONCOLOR) != FALSE;
+  EngDeletePalette(palette);
+  return done;
+}
+
 bool HostTarget::masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest,
                         const PLATHOSTBRUSH *brush, ROP4 rop4) {
   Timed timed(callWall_);

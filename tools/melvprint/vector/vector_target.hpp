@@ -37,6 +37,9 @@ class VectorTarget {
   // A 24-bit source (pixel values blue in the low byte) stretched onto
   // `dest`.
   virtual bool stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) = 0;
+  // A 1-bit source stretched onto `dest`, its pixels of value 0 and 1 in
+  // the two colours given (red in the low byte).
+  virtual bool stretch_two_colours(SURFOBJ *source, const ULONG (&colours)[2], CLIPOBJ *clip, const RECTL &dest) = 0;
   // A transfer the size of `dest` from the top-left of the (optional)
   // source and of the one-bit mask, with an optional brush.
   virtual bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *brush,
@@ -63,6 +66,7 @@ class HostTarget final : public VectorTarget {
   bool stroke(PATHOBJ *path, CLIPOBJ *clip, const XFORML &xform, const PLATHOSTBRUSH &brush,
               const LINEATTRS &pen) override;
   bool stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) override;
+  bool stretch_two_colours(SURFOBJ *source, const ULONG (&colours)[2], CLIPOBJ *clip, const RECTL &dest) override;
   bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *brush,
               ROP4 rop4) override;
   bool text(const VectorText &run, CLIPOBJ *clip) override;

@@ -101,9 +101,9 @@ PLATAPI BOOL PlatEngSetClipRects(CLIPOBJ *pco, ULONG c, const RECTL *prcl);
 PLATAPI BOOL PlatEngCombineClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoA, CLIPOBJ *pcoB, ULONG iMode);
 /* Makes pcoDst let through the pixels pcoSrc lets through (NULL: every
  * pixel), each moved by dx, dy; what would move beyond PLAT_CLIP_LIMIT is
- * dropped. FALSE with ERROR_INVALID_PARAMETER (pcoDst not made by the
- * engine, a complex pcoSrc it did not make) or ERROR_NOT_ENOUGH_MEMORY
- * leaves pcoDst unchanged. */
+ * dropped; a copy not moved keeps pcoSrc's iUniq. FALSE with
+ * ERROR_INVALID_PARAMETER (pcoDst not made by the engine, a complex pcoSrc it
+ * did not make) or ERROR_NOT_ENOUGH_MEMORY leaves pcoDst unchanged. */
 PLATAPI BOOL PlatEngCopyClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoSrc, LONG dx, LONG dy);
 /* Makes the clip the pixels within prclBounds (a surface's bounds) that
  * filling the path would set (flOptions FP_ALTERNATEMODE or

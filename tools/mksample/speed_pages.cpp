@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour_pages.hpp"
 #include "photo.hpp"
 
 namespace melv::sample {
@@ -248,7 +249,7 @@ bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
     Photo(cr, name == "grey-photo", name == "photo-jpeg");
   else if (name == "watermark") Watermark(cr);
   else if (name == "curve-path") CurvePath(cr);
-  else return false;
+  else return DrawColourPages(cr, name);
   cairo_show_page(cr);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_pages.hpp"
 #include "pdf_writer.hpp"
 #include "photo.hpp"
 #include "speed_pages.hpp"
@@ -336,7 +337,7 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "shaded-boxes") return ShadedBoxes();
   if (name == "tiling-pattern") return TilingPattern();
   if (name == "colour-circles") return ColourCircles();
-  return std::nullopt;
+  return WrittenColourPages(name);
 }
 
 }  // namespace melv::sample

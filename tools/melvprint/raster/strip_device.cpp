@@ -492,7 +492,7 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   }
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg, kept.use(), page_place(state), &pageImages_.profile_answers())) {
+                    inlineImg, kept.use(), page_place(state))) {
     imageReads_ += uint64_t(kept.reads());
     return;
   }
@@ -670,7 +670,7 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
     return false;
   DataEndWatch watch(str);
   if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
-                     true, kept, page_place(state), &pageImages_.profile_answers()))
+                     true, kept, page_place(state)))
     return false;
   ++imageReads_;
   const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;

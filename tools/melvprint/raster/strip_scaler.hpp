@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "page_guard.hpp"
 #include "strip_scaling.hpp"
 
 namespace melv::print {
@@ -59,11 +60,6 @@ class Scaler {
     emit_ = nullptr;
   }
 
-  // Each scaled row passes through `finish` as it is made (a conversion
-  // the renderer makes of its scaled image), its pixels as the bitmap
-  // holds them; a row repeated is copied after. Once it answers false (the
-  // page stopped), no more rows are made or handed on.
-  void finish_rows(std::function<bool(uint8_t *row, int pixels)> finish) { finish_ = std::move(finish); }
   // A tiling pattern's cells are never interpolated.
   void never_interpolate() { neverInterpolate_ = true; }
 
@@ -152,11 +148,11 @@ class Scaler {
     uint8_t *alphaOut = alpha_ ? alpha_row(y) : nullptr;
     if (width_ < srcWidth_) narrow(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
     else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
-    finish_row(y);
+    look_at_page();
   }
-  void finish_row(int y) {
-    if (finish_ && !finish_(row(y), window())) stopped_ = true;
-  }
+  // Once the page is stopped (page_guard.hpp), no more rows are made or
+  // handed on.
+  void look_at_page() { stopped_ = stopped_ || PageStopped(); }
 
   void read_source() {
     source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
@@ -313,7 +309,7 @@ class Scaler {
         widen_line(*lower);
         start_row(y);
         blend_rows(upper->wide.data(), lower->wide.data(), yFrac, row(y), size_t(window()) * size_t(comps_));
-        finish_row(y);
+        look_at_page();
         if (alpha_) blend_rows(upper->alphaWide.data(), lower->alphaWide.data(), yFrac, alpha_row(y), size_t(window()));
       }
       ySrc += yStep;
@@ -333,7 +329,6 @@ class Scaler {
   bool neverInterpolate_ = false;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
-  std::function<bool(uint8_t *, int)> finish_;
   bool stopped_ = false;
 };
 

@@ -64,10 +64,9 @@ const ConvertedRows *HoldRows(SourceRows &source, int width, int height, int com
 }
 
 // Maps the pixels of `spans` within columns [left, right) into their row
-// bitmaps: the scaled pixels they take made by the renderer's scaler (and
-// converted through a profile as it makes them, where `profiled`).
+// bitmaps: the scaled pixels they take made by the renderer's scaler.
 void MapBlock(const Transformed &t, const ConvertedRows &rows, bool interpolate, const std::vector<RowSpan> &spans,
-              std::vector<std::unique_ptr<SplashBitmap>> &bitmaps, int left, int right, ProfiledColours *profiled) {
+              std::vector<std::unique_ptr<SplashBitmap>> &bitmaps, int left, int right) {
   const auto [from, to, first, last] = WindowOfSpans(t, spans.data(), spans.size(), left, right);
   if (from >= to) return;
   const int comps = rows.comps, window = to - from;
@@ -76,8 +75,6 @@ void MapBlock(const Transformed &t, const ConvertedRows &rows, bool interpolate,
   std::vector<uint8_t> scaledAlpha(alpha ? size_t(window) * size_t(last - first) : 0);
   HeldRows held(rows);
   Scaler<HeldRows> scaler(held, comps, alpha, rows.width, rows.height, t.scaledWidth, t.scaledHeight, from, to);
-  if (profiled != nullptr)
-    scaler.finish_rows([profiled](uint8_t *row, int pixels) { return profiled->scaled(row, pixels); });
   scaler.run(interpolate, first, last, scaled.data(), scaledAlpha.data());
   for (size_t k = 0; k < spans.size(); ++k) {
     const RowSpan &s = spans[k];
@@ -112,7 +109,7 @@ void DrawTransformedRows(Splash &splash, SplashColorMode mode, const Transformed
       left = std::min(left, s.x0), right = std::max(right, s.x1);
     }
     for (int x = left; x < right; x += kMappedColumns)
-      MapBlock(t, *rows, interpolate, block, bitmaps, x, std::min(right, x + kMappedColumns), source.profiled());
+      MapBlock(t, *rows, interpolate, block, bitmaps, x, std::min(right, x + kMappedColumns));
     // Laid a row at a time, in the renderer's order, by its blit.
     for (size_t k = 0; k < block.size(); ++k) splash.blitImage(bitmaps[k].get(), alpha, block[k].x0, block[k].y);
   }

@@ -426,9 +426,10 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
 
 // A tiling pattern's cell is drawn once a page however many strips its
 // fill crosses, each strip drawing its share of the fill from it, as each
-// draws its own rows of a small shading. A page with a fill the strips do
-// not share (a large shading on a page each strip reads again, turned or
-// uncoloured cells) is drawn in large strips: the fill is drawn whole
+// draws its own rows of a small shading, whether the cells stand upright,
+// turned or mirrored. A page with a fill the strips do not share (a large
+// shading on a page each strip reads again, uncoloured cells) is drawn in
+// large strips: the fill is drawn whole
 // once, not by each small strip; where the page's states overflow in large
 // strips, it is drawn in small ones after all.
 TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
@@ -450,7 +451,8 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
   } cases[] = {
       {"a pattern over the page", {filled}, pattern("1 0 0 1 0 0", 1), 1, true},
       {"the pattern over two pages", {filled, filled}, pattern("1 0 0 1 0 0", 1), 2, true},
-      {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 0, false},
+      {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 1, true},
+      {"the pattern mirrored", {filled}, pattern("-1 0 0 1 0 0", 1), 1, true},
       {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
       {"a shading over a page with a picture",
        {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},

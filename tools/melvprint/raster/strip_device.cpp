@@ -228,6 +228,7 @@ StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, fals
 void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   const double *page = state->getCTM();
   pageMatrix_ = PageMatrix{{page[0], page[1], page[2], page[3], page[4], page[5]}, true};
+  pageBase_ = pageMatrix_.m;
   savedPageMatrices_.clear();
   sums_.reset(state->copy(true));
   // The page's own state, moved up: the clip stays the whole page's.

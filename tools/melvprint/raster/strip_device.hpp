@@ -371,6 +371,7 @@ class StripDevice : public SplashOutputDev {
   };
   PageMatrix pageMatrix_;
   std::vector<PageMatrix> savedPageMatrices_;
+  std::array<double, 6> pageBase_{};  // the page's first matrix, its content's base
   std::unique_ptr<GfxState> sums_;
   std::vector<bool> composited_;  // a flag per row of the strip
   // Pattern cells kept for the page's strips, by pattern and matrix; the

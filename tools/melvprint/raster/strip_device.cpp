@@ -132,6 +132,19 @@ uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *str
   return (uint64_t(strip->getRowSize()) * w / uint64_t(width) + w + 1) * h;
 }
 
+// Whether a group's box reaches below row `last` of the bitmap.
+bool GroupReachesBelow(GfxState *state, const double *bbox, int last) {
+  double yMax = -INFINITY;
+  for (const auto &[i, j] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{2, 1}, std::pair{2, 3}}) {
+    double x = 0, y = 0;
+    state->transform(bbox[i], bbox[j], &x, &y);
+    yMax = std::max(yMax, y);
+  }
+  double clipXMin = 0, clipYMin = 0, clipXMax = 0, clipYMax = 0;
+  state->getClipBBox(&clipXMin, &clipYMin, &clipXMax, &clipYMax);
+  return !(std::min(yMax, clipYMax) <= last);
+}
+
 // The highest and lowest rows of the unit square `state` places an image
 // in.
 std::pair<double, double> UnitSquareRows(GfxState *state) {
@@ -735,6 +748,7 @@ void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, Gf
   need();
   // A bitmap of the group's box within the strip, colour and coverage.
   StateSaved(GroupBytes(state, bbox, getBitmap()), true);
+  groupBelow_ = groupBelow_ || GroupReachesBelow(state, bbox, above_ + rows_);
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 

@@ -503,7 +503,9 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
     if (c.small) EXPECT_GT(drawn.strips, 8 * c.pages.size());
     else EXPECT_LE(drawn.strips, 3u);
     EXPECT_EQ(drawn.pattern_cells, c.cells);
-    if (c.givenUp >= 0) EXPECT_EQ(drawn.drawn - drawn.strips, uint64_t(c.givenUp));
+    if (c.givenUp >= 0) {
+      EXPECT_EQ(drawn.drawn - drawn.strips, uint64_t(c.givenUp));
+    }
   }
   SetPageLimits(before);
 }

@@ -61,6 +61,14 @@ const std::vector<Kind> &Kinds() {
       {"cmyk-jpeg", {kA4}, true},
       {"round-plot", {kA4}, true},
       {"mixed-photos", {kA4, kA3, kLetter, kA4Across, kA4, kA3, kLetter, kA4Across, kA4, kA3}, true},
+      {"noisy-photo", {kA4}, true},
+      {"random-photo", {kA4}, true},
+      {"small-noisy-photo", {kA4}, false},
+      {"turned-pattern", {kA4}, false},
+      {"mirrored-pattern", {kA4}, false},
+      {"skewed-pattern", {kA4}, false},
+      {"cairo-gradients", {kA4}, false},
+      {"cairo-washes", {kA4}, false},
   };
   return kinds;
 }

@@ -72,12 +72,18 @@ int RommObject(PdfWriter &pdf) {
   return pdf.AddStream("/N 3 /Alternate /DeviceRGB /Filter /FlateDecode", PdfWriter::Deflated(RommProfile()));
 }
 
-// A photo of 2000 x 2800 pixels over an A4 page under ROMM RGB, as a raw
-// converter exports a camera's picture and a layout program places it.
+// A picture's size in pixels.
+struct Pixels {
+  int width, height;
+};
+// A camera's photo as a raw converter exports it for print.
+constexpr Pixels kCameraPhoto{2000, 2800};
+
+// A camera's photo over an A4 page under ROMM RGB, as a layout program
+// places it.
 std::string RommPhoto(const std::vector<uint8_t> &pixels) {
-  constexpr int kWidth = 2000, kHeight = 2800;
   PdfWriter pdf;
-  const int image = ProfiledImage(pdf, RommObject(pdf), kWidth, kHeight, pixels);
+  const int image = ProfiledImage(pdf, RommObject(pdf), kCameraPhoto.width, kCameraPhoto.height, pixels);
   pdf.AddPage(kA4.width, kA4.height, "q " + Number(kA4.width) + " 0 0 " + Number(kA4.height) + " 0 0 cm /Im Do Q\n",
               "/XObject << /Im " + Ref(image) + " >>");
   return pdf.Finish();
@@ -87,9 +93,10 @@ std::string RommPhoto(const std::vector<uint8_t> &pixels) {
 // 16 cm wide (enlarged about three times at 600 dpi), and the same shown
 // 6 cm wide beside a caption's box (reduced).
 std::string SmallNoisyPhoto() {
-  constexpr int kWidth = 1200, kHeight = 900;
+  constexpr Pixels kSize{1200, 900};
   PdfWriter pdf;
-  const int image = ProfiledImage(pdf, RommObject(pdf), kWidth, kHeight, CameraPixels(kWidth, kHeight, 10, 19));
+  const int image =
+      ProfiledImage(pdf, RommObject(pdf), kSize.width, kSize.height, CameraPixels(kSize.width, kSize.height, 10, 19));
   const double mm = kPointsPerMm;
   const std::string content = "q " + Number(160 * mm) + " 0 0 " + Number(120 * mm) + " " + Number(25 * mm) + " " +
                               Number(150 * mm) + " cm /Im Do Q\nq " + Number(60 * mm) + " 0 0 " + Number(45 * mm) +
@@ -240,8 +247,8 @@ void CairoWashes(cairo_t *cr) {
 }  // namespace
 
 std::optional<std::string> WrittenColourPages(const std::string &name) {
-  if (name == "noisy-photo") return RommPhoto(CameraPixels(2000, 2800, 10));
-  if (name == "random-photo") return RommPhoto(RandomPixels(2000, 2800));
+  if (name == "noisy-photo") return RommPhoto(CameraPixels(kCameraPhoto.width, kCameraPhoto.height, 10));
+  if (name == "random-photo") return RommPhoto(RandomPixels(kCameraPhoto.width, kCameraPhoto.height));
   if (name == "small-noisy-photo") return SmallNoisyPhoto();
   if (name == "turned-pattern") return PatternPage("0.866 0.5 -0.5 0.866 0 0");
   if (name == "mirrored-pattern") return PatternPage("-1 0 0 1 0 0");

@@ -25,11 +25,6 @@ constexpr int kUnitShift = 23;
 inline bool Interpolates(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
   return interpolate || (width / srcWidth < 4 && height / srcHeight < 4);
 }
-// Whether every pixel Splash's scaler makes is a source pixel as it is:
-// enlarged both ways without interpolation.
-inline bool Repeats(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
-  return width >= srcWidth && height >= srcHeight && !Interpolates(srcWidth, srcHeight, width, height, interpolate);
-}
 
 // Rows [first, last) and columns [from, to) of an image scaled from
 // srcWidth x srcHeight to width x height, each pixel as Splash's scaler for

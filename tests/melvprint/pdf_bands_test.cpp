@@ -426,11 +426,14 @@ TEST(PdfBands, APageOfPathsAndTextIsReadOnceWhateverItsStrips) {
 
 // A tiling pattern's cell is drawn once a page however many strips its
 // fill crosses, each strip drawing its share of the fill from it, as each
-// draws its own rows of a small shading. A page with a fill the strips do
-// not share (a large shading on a page each strip reads again, turned or
-// uncoloured cells) is drawn in large strips: the fill is drawn whole
+// draws its own rows of a small shading, whether the cells stand upright,
+// turned or mirrored. A page with a fill the strips do not share (a large
+// shading on a page each strip reads again, uncoloured cells) is drawn in
+// large strips: the fill is drawn whole
 // once, not by each small strip; where the page's states overflow in large
-// strips, it is drawn in small ones after all.
+// strips, it is drawn in small ones after all, and where a transparency
+// group met before the fill reaches below the strip, in small ones at
+// once: a large strip would take a group and a soft mask the page's size.
 TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
   const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f";
   const auto pattern = [&](const std::string &matrix, int paint) {
@@ -447,10 +450,12 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
     std::string object;
     uint64_t cells;  // drawn from the strips' kept cells, in all
     bool small;
+    int64_t givenUp = -1;  // drawings given up for another way, where counted
   } cases[] = {
       {"a pattern over the page", {filled}, pattern("1 0 0 1 0 0", 1), 1, true},
       {"the pattern over two pages", {filled, filled}, pattern("1 0 0 1 0 0", 1), 2, true},
-      {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 0, false},
+      {"the pattern turned", {filled}, pattern("0.8 0.6 -0.6 0.8 0 0", 1), 1, true},
+      {"the pattern mirrored", {filled}, pattern("-1 0 0 1 0 0", 1), 1, true},
       {"uncoloured cells", {"/Cells cs 0.2 0.6 0.3 /P scn 20 30 160 780 re f"}, pattern("1 0 0 1 0 0", 2), 0, false},
       {"a shading over a page with a picture",
        {picture + "q 20 30 160 780 re W n /Sh sh Q"}, pattern("1 0 0 1 0 0", 1), 0, false},
@@ -462,6 +467,11 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
       // memory (set below): the page goes on in small strips all the same.
       {"a shading over a page whose translucent group the page's size overflows in a large strip",
        {"q 20 30 160 780 re W n /Sh sh Q /Half gs /Gr Do"}, pattern("1 0 0 1 0 0", 1), 0, true},
+      // A soft mask over the page met before the shading: a large strip
+      // would take a page of group and a page of mask, each strip draws the
+      // shading instead; the small strip that met it is all that is given up.
+      {"a shading under a soft mask over the page", {"q /Soft gs 20 30 160 780 re W n /Sh sh Q"},
+       pattern("1 0 0 1 0 0", 1), 0, true, 1},
   };
   const PageLimits before = PageLimitsInForce();
   SetPageLimits(PageLimits{before.seconds, uint64_t{16} << 20});
@@ -472,7 +482,8 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
     const size_t first = 3 + 2 * c.pages.size();
     const std::string resources =
         "/Pattern << /P " + std::to_string(first) + " 0 R >> /XObject << /Gr " + std::to_string(first + 1) +
-        " 0 R >> /ExtGState << /Half << /ca 0.5 >> >> /ColorSpace << /Cells [/Pattern /DeviceRGB] >> /Shading << "
+        " 0 R >> /ExtGState << /Half << /ca 0.5 >> /Soft << /SMask << /S /Luminosity /G " + std::to_string(first + 1) +
+        " 0 R >> >> >> /ColorSpace << /Cells [/Pattern /DeviceRGB] >> /Shading << "
         "/Sh << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 10 280 420 380] /Function << /FunctionType 2 "
         "/Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >> >>";
     const std::string group = test::StreamObject(
@@ -492,6 +503,9 @@ TEST(PdfBands, AFillIsDrawnOnceAPageNotByEachStrip) {
     if (c.small) EXPECT_GT(drawn.strips, 8 * c.pages.size());
     else EXPECT_LE(drawn.strips, 3u);
     EXPECT_EQ(drawn.pattern_cells, c.cells);
+    if (c.givenUp >= 0) {
+      EXPECT_EQ(drawn.drawn - drawn.strips, uint64_t(c.givenUp));
+    }
   }
   SetPageLimits(before);
 }

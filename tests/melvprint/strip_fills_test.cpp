@@ -3,7 +3,8 @@
 // across the strips' edges, through a pattern and in forms, on a page
 // taken as a list and on one each strip reads again; tiling patterns of
 // cells whole pixels or fractions of them, with transparent parts, clipped,
-// uncoloured, turned, spaced apart and smaller than a pixel.
+// uncoloured, turned, skewed, mirrored, spaced apart and smaller than a
+// pixel, and fills from a cell's edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +170,22 @@ std::vector<Case> PatternCases() {
        {Pattern(8.2, "0 0 5 5 re f 7 7 m 12 9 l 9 12 l f", "1 0 0 1 0 0", 2)}, PageColours::coloured, true},
       {"cells turned by 30 degrees", FilledBox(), pattern, {Pattern(10.4, kRings, "0.866 0.5 -0.5 0.866 0 0")},
        PageColours::coloured, true},
+      // Turned, skewed or mirrored: the image of cells mapped a block of
+      // the strip at a time, scaled down or interpolated up.
+      {"cells turned by 30 degrees, in small strips", FilledBox(), pattern,
+       {Pattern(10.4, kRings, "0.866 0.5 -0.5 0.866 0 0")}},
+      {"cells mirrored left to right", FilledBox(), pattern, {Pattern(7.3, kRings, "-1 0 0 1 2.2 0")}},
+      {"cells skewed and turned 100 degrees, moved by fractions of a pixel", FilledBox(), pattern,
+       {Pattern(9.1, kRings, "-0.174 0.985 -1.072 0.318 3.3 -1.7")}},
+      {"cells turned over and by 45 degrees, enlarged", FilledBox(), pattern,
+       {Pattern(6.2, kRings, "0.849 -0.849 -0.849 -0.849 0 0")}},
+      {"cells with transparent parts turned by 60 degrees, under a pentagon", FilledBox(pentagon), pattern,
+       {Pattern(5.1, kDots, "0.5 0.866 -0.866 0.5 0.4 0.9")}},
+      {"cells in greys turned by 20 degrees", FilledBox(), pattern,
+       {Pattern(9.7, "0.8 g 0 0 12 12 re f 0.3 g 2 2 5 7 re f 0 G 1 w 0 0 m 12 12 l S", "0.94 0.342 -0.342 0.94 0 0")},
+       PageColours::neutral},
+      {"cells smaller than a pixel, turned by 30 degrees", FilledBox(), pattern,
+       {Pattern(0.3, kRings, "0.866 0.5 -0.5 0.866 0 0")}},
       {"cells spaced apart", FilledBox(), pattern, {Pattern(6.3, kDots, "1 0 0 1 0 0", 1, 9.1)}, PageColours::coloured,
        true},
   };
@@ -181,6 +198,24 @@ TEST(StripFills, TilingPatternsPrintAsTheWholePage) {
     SCOPED_TRACE(c.name);
     ExpectBandsOfWholePage(test::MiniPdf(c.content, c.resources, c.objects), c.colours, CutOf(c), kDpi);
   }
+}
+
+// A fill whose corner meets a cell's edge (the pattern's origin on it) takes
+// a row of cells more or less as the sums of each strip's place round:
+// each strip draws the cells a drawing of the whole page takes, turned,
+// mirrored or upright, at each resolution.
+TEST(StripFills, TilingPatternsFromACellsEdgePrintAsTheWholePage) {
+  const std::string cells = "0.9 0.8 0.6 rg 0 0 12 12 re f 0.8 0.1 0.1 rg 1 1 4 4 re f 0.1 0.2 0.7 rg 8 2 3 9 re f";
+  for (const char *matrix : {"0.8 0.6 -0.6 0.8 0 0", "-1 0 0 1 0 0", "1 0 0 -1 0 0"})
+    for (const int dpi : {150, 300}) {
+      SCOPED_TRACE(std::string(matrix) + " at " + std::to_string(dpi) + " dpi");
+      const std::string pattern =
+          StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12 /Matrix [" +
+                           std::string(matrix) + "] /Resources << >>",
+                       cells);
+      ExpectBandsOfWholePage(test::MiniPdf("/Pattern cs /P scn 20 30 160 780 re f", "/Pattern << /P 5 0 R >>", {pattern}),
+                             PageColours::coloured, StripCut{64, 40}, dpi, ReferencePlace::page);
+    }
 }
 
 }  // namespace

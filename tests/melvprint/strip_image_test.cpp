@@ -12,6 +12,7 @@
 // stores itself where it can, and long strokes, which it strokes in pieces,
 // give the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,18 +38,32 @@ constexpr LONG kImageBandRows = 48;
 // two.
 constexpr LONG kImageStripRows = 72;
 
-// An image's samples as hexadecimal: gradients across and down with a
-// chequer over them, so that a row or column out of place shows.
-std::string Samples(int width, int height, int comps, int bits = 8) {
+// Bytes as hexadecimal, for a stream of /Filter /ASCIIHexDecode.
+std::string Hex(const std::vector<uint8_t> &bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string hex;
+  for (uint8_t b : bytes) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex + ">";
+}
+
+// Sample `c` of pixel (x, y) of an image's samples: gradients across and
+// down with a chequer over them, so that a row or column out of place
+// shows.
+uint8_t Sample(int x, int y, int c, int width, int height) {
+  const int chequer = ((x / 3 + y / 2) % 2) * 60;
+  return static_cast<uint8_t>((x * 255 / width + y * 97 / height + c * 70 + chequer) % 256);
+}
+
+// Those samples as hexadecimal, eight bits, four or one.
+std::string Samples(int width, int height, int comps, int bits = 8) {
+  std::vector<uint8_t> bytes;
   for (int y = 0; y < height; ++y) {
     std::vector<uint8_t> row;
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < comps; ++c) {
-        const int chequer = ((x / 3 + y / 2) % 2) * 60;
-        row.push_back(static_cast<uint8_t>((x * 255 / width + y * 97 / height + c * 70 + chequer) % 256));
-      }
+      for (int c = 0; c < comps; ++c) row.push_back(Sample(x, y, c, width, height));
     if (bits == 1) {
       // One bit a pixel, rows padded to a byte.
       std::vector<uint8_t> packed(size_t(width + 7) / 8, 0);
@@ -61,12 +76,9 @@ std::string Samples(int width, int height, int comps, int bits = 8) {
       for (size_t i = 0; i < row.size(); ++i) packed[i / 2] |= static_cast<uint8_t>((row[i] >> 4) << (i % 2 == 0 ? 4 : 0));
       row = packed;
     }
-    for (uint8_t b : row) {
-      hex += kHex[b >> 4];
-      hex += kHex[b & 15];
-    }
+    bytes.insert(bytes.end(), row.begin(), row.end());
   }
-  return hex + ">";
+  return Hex(bytes);
 }
 
 // An image XObject of the samples above.
@@ -299,9 +311,10 @@ std::vector<ImagePage> ImagePages() {
 // Bands of a one-page PDF's every strip, in strips of `stripRows`, against
 // the renderer's drawing of the whole page (`grey` where every colour of the
 // page is neutral).
-void ExpectBands(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows) {
+void ExpectBands(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows,
+                 const std::string &referenceBytes = {}) {
   ExpectBandsOfWholePage(pdfBytes, grey ? PageColours::neutral : PageColours::coloured,
-                         StripCut{stripRows, kImageBandRows}, kImageDpi);
+                         StripCut{stripRows, kImageBandRows}, kImageDpi, ReferencePlace::margin, referenceBytes);
 }
 
 TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
@@ -314,59 +327,112 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
   }
 }
 
-// A colour profile's file as a stream object (the sRGB and grey profiles
-// the build installs).
-std::string ProfileObject(const char *file, int comps) {
+// The samples of an RGB picture (Samples(), eight bits or four) under
+// the profile `profile`, decoded the other way where `inverted`, converted
+// first as the renderer converts the pixels of its scaled image: handed to
+// the profile blue first (decoded by the colour map's table of bytes), the
+// answer read back the same way. They are the samples of a picture in
+// device RGB that the renderer draws as the strips draw the profiled one.
+std::string ConvertedFirst(int width, int height, const std::string &profile, int bits, bool inverted) {
+  cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                               cmsFLAGS_NOOPTIMIZE | cmsFLAGS_BLACKPOINTCOMPENSATION);
+  EXPECT_NE(transform, nullptr);
+  const int most = (1 << bits) - 1;
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t asked[3], answer[3] = {};
+      for (int c = 0; c < 3; ++c) {
+        const int value = Sample(x, y, 2 - c, width, height) >> (8 - bits);
+        const double level = inverted ? 1 + double(-value) / most : double(value) / most;
+        asked[c] = bits == 8 && !inverted ? uint8_t(value) : uint8_t(std::clamp(int(level * 255 + 0.5), 0, 255));
+      }
+      if (transform != nullptr) cmsDoTransform(transform, asked, answer, 1);
+      bytes.insert(bytes.end(), {answer[2], answer[1], answer[0]});
+    }
+  if (transform != nullptr) cmsDeleteTransform(transform);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(in);
+  return Hex(bytes);
+}
+
+// A colour profile's file as its bytes (the sRGB and grey profiles the
+// build installs).
+std::string ProfileFile(const char *file) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty()) << file;
-  return test::StreamObject("/N " + std::to_string(comps), bytes);
+  return bytes;
 }
 
-// Pictures whose colours go through a profile, which the renderer converts
-// after scaling (of an RGB image without a mask), crossing strips: each
-// way it scales and lays an image, under a profile whose red and blue
-// differ (it hands the profile a scaled pixel's bytes blue first), under
-// sRGB, and with samples the colour map decodes first; a grey image
-// through its profile's table of levels.
+// Pictures whose colours go through a profile, crossing strips: each way
+// the renderer scales and lays an image, under a profile whose red and
+// blue differ (the renderer hands the profile a scaled pixel's bytes blue
+// first), under sRGB, and with samples the colour map decodes first. The
+// renderer converts an RGB image's colours after scaling it; the strips
+// convert each source pixel once, before: the page prints as the same page
+// with its picture's colours converted first, and where the scaling only
+// repeats pixels, as the page itself. A grey picture goes through its
+// profile's table of levels.
 TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
-  const std::string printer = test::StreamObject("/N 3", test::rgb_printer_profile());
-  const std::string srgb = ProfileObject("/usr/share/color/icc/sRGB.icc", 3);
-  const auto image = [](int width, int height, const std::string &more = "", int bits = 8) {
-    return ImageObject(width, height, "[/ICCBased 6 0 R]", 3, more, bits);
-  };
-  const std::string small = image(24, 18), fine = image(120, 90), large = image(200, 160);
+  const std::string printer = test::rgb_printer_profile(), srgb = ProfileFile("/usr/share/color/icc/sRGB.icc");
   const struct {
     const char *name;
-    std::string content, image, profile;
+    std::string content;
+    int width, height;
+    const std::string &profile;
+    bool repeats;  // the scaling only repeats source pixels
+    std::string more = "";
+    int bits = 8;
+    bool inverted = false;
   } cases[] = {
-      {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", small, printer},
-      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, printer},
-      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q", image(24, 18, "/Interpolate true"), printer},
-      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", large, printer},
-      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", image(200, 20), printer},
-      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", image(20, 200), printer},
-      {"flipped", "q 300 0 0 -200 50 650 cm /Im Do Q", small, printer},
-      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", small, printer},
-      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", fine, printer},
-      {"turned 30 degrees", "q 259.8 150 -100 173.2 250 300 cm /Im Do Q", small, printer},
-      {"turned 30 degrees, interpolated", "q 86.6 50 -55 95.3 250 300 cm /Im Do Q", fine, printer},
-      {"mirrored, reduced", "q -40 0 0 70 100 300 cm /Im Do Q", large, printer},
-      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", small, printer},
-      {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
-                              "300 0 0 200 50 400 cm /Im Do Q", fine, printer},
-      {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "/Decode [1 0 1 0 1 0]"), printer},
-      {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "", 4), printer},
-      {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", small, srgb},
-      {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, srgb},
-      {"sRGB, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", large, srgb},
-      {"grey, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q",
-       ImageObject(120, 90, "[/ICCBased 6 0 R]", 1), ProfileObject("/usr/share/color/icc/Gray.icc", 1)},
+      {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer, true},
+      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false},
+      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q", 24, 18, printer, false, "/Interpolate true"},
+      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, printer, false},
+      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", 200, 20, printer, false},
+      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", 20, 200, printer, false},
+      {"flipped", "q 300 0 0 -200 50 650 cm /Im Do Q", 24, 18, printer, true},
+      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", 24, 18, printer, true},
+      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", 120, 90, printer, false},
+      {"turned 30 degrees", "q 259.8 150 -100 173.2 250 300 cm /Im Do Q", 24, 18, printer, true},
+      {"turned 30 degrees, interpolated", "q 86.6 50 -55 95.3 250 300 cm /Im Do Q", 120, 90, printer, false},
+      {"mirrored, reduced", "q -40 0 0 70 100 300 cm /Im Do Q", 200, 160, printer, false},
+      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", 24, 18, printer, true},
+      {"clipped by a circle",
+       "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n 300 0 0 200 50 400 cm /Im Do Q", 120, 90,
+       printer, false},
+      {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false, "", 8, true},
+      {"decoded the other way, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer, true, "", 8,
+       true},
+      {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false, "", 4},
+      {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, srgb, true},
+      {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, srgb, false},
+      {"sRGB, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, srgb, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image, c.profile}), false);
+    const std::string decode = c.inverted ? " /Decode [1 0 1 0 1 0]" : "";
+    const std::string profiled =
+        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>",
+                      {ImageObject(c.width, c.height, "[/ICCBased 6 0 R]", 3, c.more + decode, c.bits),
+                       test::StreamObject("/N 3", c.profile)});
+    const std::string convertedFirst = test::MiniPdf(
+        c.content, "/XObject << /Im 5 0 R >>",
+        {test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
+                                std::to_string(c.height) +
+                                " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode " + c.more,
+                            ConvertedFirst(c.width, c.height, c.profile, c.bits, c.inverted))});
+    ExpectBands(profiled, false, kImageStripRows, convertedFirst);
+    if (c.repeats) ExpectBands(profiled, false);
   }
+  SCOPED_TRACE("grey, interpolated");
+  ExpectBands(test::MiniPdf("q 100 0 0 110 60 300 cm /Im Do Q", "/XObject << /Im 5 0 R >>",
+                            {ImageObject(120, 90, "[/ICCBased 6 0 R]", 1),
+                             test::StreamObject("/N 1", ProfileFile("/usr/share/color/icc/Gray.icc"))}),
+              false);
 }
 
 // A picture or a mask over the whole page drawn in one strip, as a heavy

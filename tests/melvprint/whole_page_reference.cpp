@@ -100,7 +100,8 @@ std::string Number(double v) {
 }
 
 void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut, int dpi,
-                            ReferencePlace place) {
+                            ReferencePlace place, const std::string &referenceBytes) {
+  const std::string &reference = referenceBytes.empty() ? pdfBytes : referenceBytes;
   const Paper paper = A4WithMargins(dpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
@@ -112,7 +113,7 @@ void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, St
   // Sheet pixel (x, y) is the reference's (x + margin, y + margin); the
   // page lies on the sheet at actual size.
   const int margin = place == ReferencePlace::margin ? kMarginPixels : 0;
-  const std::unique_ptr<SplashBitmap> colour = WholeDrawing(pdfBytes, splashModeBGR8, dpi, margin);
+  const std::unique_ptr<SplashBitmap> colour = WholeDrawing(reference, splashModeBGR8, dpi, margin);
   ASSERT_TRUE(colour);
   EngineBitmap band(width, cut.bandRows, BMF_24BPP);
   int differing = 0;
@@ -130,7 +131,7 @@ void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, St
 
   const bool neutral = colours == PageColours::neutral;
   const std::unique_ptr<SplashBitmap> whole =
-      neutral ? WholeDrawing(pdfBytes, splashModeMono8, dpi, margin) : WholeDrawing(pdfBytes, splashModeBGR8, dpi, margin);
+      neutral ? WholeDrawing(reference, splashModeMono8, dpi, margin) : WholeDrawing(reference, splashModeBGR8, dpi, margin);
   ASSERT_TRUE(whole);
   EngineBitmap source(whole->getWidth(), whole->getHeight(), neutral ? BMF_8BPP : BMF_24BPP, whole->getDataPtr(),
                       whole->getRowSize());

@@ -79,8 +79,10 @@ std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashCo
 // one drawing of the whole page: 24-bit bands against its colours row for
 // row, one-bit bands against its drawing in the page's kind (`colours`)
 // halftoned on the sheet as the bands are. Each failure names the first
-// differing pixel of its kind of band and how many differ.
+// differing pixel of its kind of band and how many differ. The whole page
+// drawn is `referenceBytes` where given: the same page written as the
+// strips draw it.
 void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut = {}, int dpi = 150,
-                            ReferencePlace place = ReferencePlace::margin);
+                            ReferencePlace place = ReferencePlace::margin, const std::string &referenceBytes = {});
 
 }  // namespace melv::print

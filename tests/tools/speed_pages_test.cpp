@@ -69,6 +69,14 @@ const std::vector<Kind> &Kinds() {
       {"clipped-marks", {kA4}, false},
       {"scan-1200-a4", {kA4}, false},
       {"scan-600-a3", {kA3}, false},
+      {"noisy-photo", {kA4}, true},
+      {"random-photo", {kA4}, true},
+      {"small-noisy-photo", {kA4}, false},
+      {"turned-pattern", {kA4}, false},
+      {"mirrored-pattern", {kA4}, false},
+      {"skewed-pattern", {kA4}, false},
+      {"cairo-gradients", {kA4}, false},
+      {"cairo-washes", {kA4}, false},
   };
   return kinds;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_pages.hpp"
 #include "sample_layout.hpp"
 #include "speed_pages.hpp"
 #include "tool_convention.hpp"
@@ -270,6 +271,7 @@ int run_tool(int argc, char **argv) {
       cairo_destroy(cr);
       cairo_surface_destroy(pdf);
       return melv::tool::usage_error(kTool, std::cerr, "--speed-page takes one of\n" + std::string(kSpeedPageNames) +
+                                                           kColourPageNames +
                                                            "not '" + melv::tool::escaped(*speedPage) + "'");
     }
   } else if (imagePage) {

@@ -27,6 +27,13 @@ inline int PhotoComponents(PhotoInk ink) { return ink == PhotoInk::kCmyk ? 4 : 3
 // other grain.
 std::vector<uint8_t> PhotoPixels(int width, int height, PhotoInk ink, uint32_t seed = 3);
 
+// The same scene as a camera gives it, RGB: each sample's own noise of
+// `sigma` levels (normally distributed), as a sensor's grain is.
+std::vector<uint8_t> CameraPixels(int width, int height, double sigma, uint32_t seed = 3);
+
+// RGB pixels each of a colour of its own, drawn at random.
+std::vector<uint8_t> RandomPixels(int width, int height, uint32_t seed = 3);
+
 // Those pixels as a JPEG of quality 85.
 std::vector<uint8_t> Jpeg(const std::vector<uint8_t> &pixels, int width, int height, PhotoInk ink);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour_pages.hpp"
 #include "photo.hpp"
 
 namespace melv::sample {
@@ -387,7 +388,7 @@ bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
   else if (name == "dashed-plan-a4") DashedPlanA4(cr);
   else if (name == "coloured-text") ColouredWords(cr);
   else if (name == "coloured-labels") ColouredLabels(cr);
-  else return false;
+  else return DrawColourPages(cr, name);
   cairo_show_page(cr);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_pages.hpp"
 #include "pdf_writer.hpp"
 #include "photo.hpp"
 #include "speed_pages.hpp"
@@ -437,7 +438,7 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "coloured-words") return WordsInTheirOwnColours();
   if (name == "clipped-marks") return ClippedMarks();
   if (name == "scan-600-a3") return Scan(kA3, 600);
-  return std::nullopt;
+  return WrittenColourPages(name);
 }
 
 }  // namespace melv::sample

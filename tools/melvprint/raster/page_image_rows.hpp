@@ -12,8 +12,9 @@
 // not reduced ones; only when every row was in the data, and within a
 // budget of memory for the page: an image past it is read by each strip as
 // before. The rows are a page's: a device forgets them when it draws
-// another page or gives its strip up, and with them the answers colour
-// profiles gave (profiled_colours.hpp).
+// another page or gives its strip up. A picture's colours through a
+// profile are kept converted (profiled_colours.hpp), so its conversion is
+// made once a page.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include "profiled_colours.hpp"
 
 namespace melv::print {
 
@@ -95,9 +94,7 @@ class PageImageRows {
   void forget() {
     kept_.clear();
     bytes_ = 0;
-    answers_.forget();
   }
-  ProfileAnswers &profile_answers() { return answers_; }
 
   // The rows of `key` kept whole, to read; else, when `wanted` (the image
   // reaches beyond the strip) and the budget allows, rows to make, which
@@ -111,7 +108,6 @@ class PageImageRows {
   std::map<ImageRowsKey, std::unique_ptr<ConvertedRows>> kept_;
   uint64_t bytes_ = 0;
   int page_ = -1;
-  ProfileAnswers answers_;
 };
 
 // One drawing's use of an image's kept rows: rows it made whole stay for

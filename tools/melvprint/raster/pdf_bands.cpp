@@ -451,6 +451,9 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     }
     if (drawn && renderer.device.stopped_at_fill_again()) {
       s.fillsAgain = true;
+      // Transparency groups reaching below the strip would each take the
+      // page's size in one large strip: the small ones draw the fills.
+      s.small = renderer.device.met_group_below();
       continue;
     }
     if (!drawn) {

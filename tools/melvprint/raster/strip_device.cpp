@@ -132,6 +132,19 @@ uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *str
   return (uint64_t(strip->getRowSize()) * w / uint64_t(width) + w + 1) * h;
 }
 
+// Whether a group's box reaches below row `last` of the bitmap.
+bool GroupReachesBelow(GfxState *state, const double *bbox, int last) {
+  double yMax = -INFINITY;
+  for (const auto &[i, j] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{2, 1}, std::pair{2, 3}}) {
+    double x = 0, y = 0;
+    state->transform(bbox[i], bbox[j], &x, &y);
+    yMax = std::max(yMax, y);
+  }
+  double clipXMin = 0, clipYMin = 0, clipXMax = 0, clipYMax = 0;
+  state->getClipBBox(&clipXMin, &clipYMin, &clipXMax, &clipYMax);
+  return !(std::min(yMax, clipYMax) <= last);
+}
+
 // The highest and lowest rows of the unit square `state` places an image
 // in.
 std::pair<double, double> UnitSquareRows(GfxState *state) {
@@ -228,6 +241,7 @@ StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, fals
 void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   const double *page = state->getCTM();
   pageMatrix_ = PageMatrix{{page[0], page[1], page[2], page[3], page[4], page[5]}, true};
+  pageBase_ = pageMatrix_.m;
   savedPageMatrices_.clear();
   sums_.reset(state->copy(true));
   // The page's own state, moved up: the clip stays the whole page's.
@@ -492,7 +506,7 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   }
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg, kept.use(), page_place(state), &pageImages_.profile_answers())) {
+                    inlineImg, kept.use(), page_place(state))) {
     imageReads_ += uint64_t(kept.reads());
     return;
   }
@@ -670,7 +684,7 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
     return false;
   DataEndWatch watch(str);
   if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
-                     true, kept, page_place(state), &pageImages_.profile_answers()))
+                     true, kept, page_place(state)))
     return false;
   ++imageReads_;
   const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;
@@ -734,6 +748,7 @@ void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, Gf
   need();
   // A bitmap of the group's box within the strip, colour and coverage.
   StateSaved(GroupBytes(state, bbox, getBitmap()), true);
+  groupBelow_ = groupBelow_ || GroupReachesBelow(state, bbox, above_ + rows_);
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 

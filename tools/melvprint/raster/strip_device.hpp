@@ -131,6 +131,7 @@ class StripDevice : public SplashOutputDev {
     needs_ = StripKind::one_bit;
     readAgainMet_ = false;
     fillAgainMet_ = false;
+    groupBelow_ = false;
   }
   // The times an image's data has been read to draw it.
   uint64_t image_reads() const { return imageReads_; }
@@ -146,6 +147,10 @@ class StripDevice : public SplashOutputDev {
   // so.
   void stop_at_fill_again(bool stop) { stopAtFillAgain_ = stop; }
   bool stopped_at_fill_again() const { return fillAgainMet_; }
+  // Whether the last drawing began a transparency group (a soft mask's
+  // too) that reaches below the strip: in a larger strip its bitmap, and
+  // its soft mask's, would be larger too, the page's size in one strip.
+  bool met_group_below() const { return groupBelow_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
   // Never antialiased but where a shading is declined. The renderer turns
@@ -354,6 +359,7 @@ class StripDevice : public SplashOutputDev {
   uint64_t imageReads_ = 0;
   bool stopAtReadAgain_ = false, readAgainMet_ = false;
   bool stopAtFillAgain_ = false, fillAgainMet_ = false;
+  bool groupBelow_ = false;
   // Whether a shading is being declined (setVectorAntialias).
   bool declining_ = false;
   int y_ = 0, width_ = 1, rows_ = 1, above_ = 0;
@@ -371,6 +377,7 @@ class StripDevice : public SplashOutputDev {
   };
   PageMatrix pageMatrix_;
   std::vector<PageMatrix> savedPageMatrices_;
+  std::array<double, 6> pageBase_{};  // the page's first matrix, its content's base
   std::unique_ptr<GfxState> sums_;
   std::vector<bool> composited_;  // a flag per row of the strip
   // Pattern cells kept for the page's strips, by pattern and matrix; the

@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "colour_map_key.hpp"
 #include "profiled_colours.hpp"
 #include "strip_scaler.hpp"
 #include "strip_scaling.hpp"
@@ -28,22 +27,6 @@
 #include "strip_upright_rows.hpp"
 
 namespace melv::print {
-
-namespace {
-
-// A profiled image's colours (profiled_colours.hpp) converted as they are
-// read where the scaling only repeats its pixels, else as each scaled row
-// is made.
-template <class Source>
-void ConvertColours(Scaler<Source> &scaler, SourceRows &source, int width, int height, int scaledWidth,
-                    int scaledHeight, bool interpolate) {
-  ProfiledColours *profiled = source.profiled();
-  if (profiled == nullptr) return;
-  if (Repeats(width, height, scaledWidth, scaledHeight, interpolate)) source.convert_as_read();
-  else scaler.finish_rows([profiled](uint8_t *row, int pixels) { return profiled->scaled(row, pixels); });
-}
-
-}  // namespace
 
 void TurnOver(SplashBitmap &bitmap) {
   const ptrdiff_t rowBytes = bitmap.getRowSize(), width = bitmap.getWidth();
@@ -170,7 +153,6 @@ void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &tur
     splash.blitImage(&band, alpha, window.left + x0, window.top);
   };
   Scaler<SourceRows> scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
-  ConvertColours(scaler, source, width, height, turn.scaledWidth, turn.scaledHeight, interpolate);
   scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data(), chunk, lay);
 }
 
@@ -205,26 +187,18 @@ void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &pla
                      int height, bool interpolate) {
   if (place.transformed) DrawTransformedRows(splash, mode, place.transform, source, width, height, interpolate);
   else if (place.turned) DrawTurnedRows(splash, mode, place.turn, source, width, height, interpolate);
-  else
-    DrawUprightRows<SourceRows>(splash, mode, place, source, width, height, interpolate, false, [&](Scaler<SourceRows> &scaler) {
-      ConvertColours(scaler, source, width, height, place.scaledWidth, place.scaledHeight, interpolate);
-    });
+  else DrawUprightRows(splash, mode, place, source, width, height, interpolate);
 }
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
-                   ImageRowsUse kept, const PagePlace &page, ProfileAnswers *answers) {
+                   ImageRowsUse kept, const PagePlace &page) {
   if (colorMap == nullptr || !colorMap->isOk()) return false;
   ImagePlace place;
   if (!PlaceImage(splash, mode, state, width, height, place, page)) return false;
   place.direct = BlitStoresPixels(splash, state);
-  std::optional<ProfileAnswers> own;
   std::optional<ProfiledColours> profiled;
-  if (ConvertsAfterScaling(colorMap, mode, maskColors)) {
-    if (answers == nullptr) answers = &own.emplace();
-    const char *intent = state->getRenderingIntent();
-    profiled.emplace(*colorMap, *answers, answers->number(ColourMapKey(*colorMap) + (intent != nullptr ? intent : "")));
-  }
+  if (ConvertsAfterScaling(colorMap, mode, maskColors)) profiled.emplace(*colorMap);
   SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept, profiled ? &*profiled : nullptr);
   DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
   source.finish_rows();

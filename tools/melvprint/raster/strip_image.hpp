@@ -12,7 +12,7 @@
 // Taken here: images scaled, perhaps flipped top to bottom, turned a
 // quarter, or under any other transform (turned by another angle,
 // mirrored, skewed: strip_transformed_image.cpp), their colours through a
-// colour profile after scaling too (profiled_colours.hpp); a few the
+// colour profile too (profiled_colours.hpp); a few the
 // renderer sizes another way are left to Splash. The placing and drawing
 // serve masked images too (strip_masked_image.hpp), whose rows come from
 // sources of their own.
@@ -30,16 +30,13 @@ class Stream;
 
 namespace melv::print {
 
-class ProfileAnswers;
-
 // Draws the image as SplashOutputDev::drawImage would draw it with
 // `splash` (whose bitmap is in `mode`), reading `str` as it does, and says
 // true; false, with nothing read, when the image is not one drawn here.
 // With `readAll` the rows the strip does not show are read too (an inline
 // image's data lies in the content; a named one's end is seen so).
 // With `kept`, the rows come from those the page keeps, or are made whole
-// for them (page_image_rows.hpp); with `answers`, colours through a profile
-// are converted through the page's answers (else this drawing's own).
+// for them (page_image_rows.hpp).
 // Where a strip lies on its page: the page's own matrix for the state the
 // strip's device is given (null where it is not known) and the page rows
 // above the strip's bitmap. An upright image's rows are found by the
@@ -56,7 +53,7 @@ void PlaceRows(const SplashCoord *mat, const PagePlace &page, int &y0, int &y1);
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
-                   ImageRowsUse kept = {}, const PagePlace &page = {}, ProfileAnswers *answers = nullptr);
+                   ImageRowsUse kept = {}, const PagePlace &page = {});
 
 class SourceRows;
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "strip_device.hpp"
+#include "strip_transformed_rows.hpp"
 #include "strip_upright_rows.hpp"
 
 namespace melv::print {
@@ -58,6 +59,7 @@ class CellRows {
   explicit CellRows(const SplashBitmap &cell) : cell_(cell), comps_(cell.getMode() == splashModeBGR8 ? 3 : 1) {}
 
   bool has_alpha() const { return true; }
+  void rewind() { y_ = 0; }
   void read(uint8_t *colour, uint8_t *alpha, int from, int to) { read_row(y_++, colour, alpha, from, to); }
   void skip() { ++y_; }
   void read_row(int y, uint8_t *colour, uint8_t *alpha, int from, int to) const {
@@ -170,6 +172,83 @@ bool PlaceCells(GfxState &sums, const double *ctm, const double *mat, const GfxT
 
 namespace {
 
+// The library's sums for a fill: the matrix from the pattern's space to
+// the current one (`m`) and from the device's to the pattern's (`imb`),
+// from the pattern's matrix, the base matrix and the current one; false
+// where it finds them singular.
+bool FillMatrices(const double *ptm, const double *btm, const double *ctm, double m[6], double imb[6]) {
+  double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
+  if (std::fabs(det) < 0.000001) return false;
+  det = 1 / det;
+  const double ictm[6] = {ctm[3] * det,  -ctm[1] * det, -ctm[2] * det, ctm[0] * det,
+                          (ctm[2] * ctm[5] - ctm[3] * ctm[4]) * det, (ctm[1] * ctm[4] - ctm[0] * ctm[5]) * det};
+  const double m1[6] = {ptm[0] * btm[0] + ptm[1] * btm[2],         ptm[0] * btm[1] + ptm[1] * btm[3],
+                        ptm[2] * btm[0] + ptm[3] * btm[2],         ptm[2] * btm[1] + ptm[3] * btm[3],
+                        ptm[4] * btm[0] + ptm[5] * btm[2] + btm[4], ptm[4] * btm[1] + ptm[5] * btm[3] + btm[5]};
+  m[0] = m1[0] * ictm[0] + m1[1] * ictm[2];
+  m[1] = m1[0] * ictm[1] + m1[1] * ictm[3];
+  m[2] = m1[2] * ictm[0] + m1[3] * ictm[2];
+  m[3] = m1[2] * ictm[1] + m1[3] * ictm[3];
+  m[4] = m1[4] * ictm[0] + m1[5] * ictm[2] + ictm[4];
+  m[5] = m1[4] * ictm[1] + m1[5] * ictm[3] + ictm[5];
+  det = 1 / (m1[0] * m1[3] - m1[1] * m1[2]);
+  if (!std::isfinite(det)) return false;
+  imb[0] = m1[3] * det;
+  imb[1] = -m1[1] * det;
+  imb[2] = -m1[2] * det;
+  imb[3] = m1[0] * det;
+  imb[4] = (m1[2] * m1[5] - m1[3] * m1[4]) * det;
+  imb[5] = (m1[1] * m1[4] - m1[0] * m1[5]) * det;
+  return true;
+}
+
+// The cells [x0, x1) x [y0, y1) a clip's box in the device's space
+// (xMin, yMin, xMax, yMax) reaches, as the library finds them.
+void CellsOfClip(const double imb[6], const double clip[4], const double *bbox, double xStep, double yStep,
+                 FillCells &cells) {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  const double corners[4][2] = {{clip[0], clip[1]}, {clip[0], clip[3]}, {clip[2], clip[1]}, {clip[2], clip[3]}};
+  for (int i = 0; i < 4; ++i) {
+    const double x = corners[i][0] * imb[0] + corners[i][1] * imb[2] + imb[4];
+    const double y = corners[i][0] * imb[1] + corners[i][1] * imb[3] + imb[5];
+    if (i == 0) {
+      xMin = xMax = x, yMin = yMax = y;
+      continue;
+    }
+    if (x < xMin) xMin = x;
+    else if (x > xMax) xMax = x;
+    if (y < yMin) yMin = y;
+    else if (y > yMax) yMax = y;
+  }
+  xStep = std::fabs(xStep), yStep = std::fabs(yStep);
+  const bool across = bbox[0] < bbox[2], up = bbox[1] < bbox[3];
+  cells.x0 = int(std::ceil((xMin - bbox[across ? 2 : 0]) / xStep));
+  cells.x1 = int(std::floor((xMax - bbox[across ? 0 : 2]) / xStep)) + 1;
+  cells.y0 = int(std::ceil((yMin - bbox[up ? 3 : 1]) / yStep));
+  cells.y1 = int(std::floor((yMax - bbox[up ? 1 : 3]) / yStep)) + 1;
+}
+
+}  // namespace
+
+bool WholePageFill(const GfxTilingPattern &pattern, const std::array<double, 6> &pageBase, const double *ctm,
+                   const double *pageCtm, const double *mat, int rows, const double *clip, FillCells &cells) {
+  const double *ptm = pattern.getMatrix();
+  // The strip's base is the page's first matrix moved up by its rows:
+  // where the fill's matrix is the one made from it, the fill lies in the
+  // page's own content.
+  std::array<double, 6> base = pageBase;
+  base[5] += -double(rows);
+  double m[6], imb[6];
+  if (!FillMatrices(ptm, base.data(), ctm, m, imb) || !std::equal(m, m + 6, mat) ||
+      !FillMatrices(ptm, pageBase.data(), pageCtm, cells.mat, imb))
+    return false;
+  const double pageClip[4] = {clip[0], clip[1] + rows, clip[2], clip[3] + rows};
+  CellsOfClip(imb, pageClip, pattern.getBBox(), pattern.getXStep(), pattern.getYStep(), cells);
+  return true;
+}
+
+namespace {
+
 // Where the renderer draws an image of cells scaled and turned over, the
 // strip `rowsAbove` page rows down; false for one it places by rules of
 // its own (a pixel thin) or whose scaling it would refuse.
@@ -189,24 +268,49 @@ bool PlaceTurnedOver(const PatternCells &cells, SplashColorMode mode, int rowsAb
          sourceHeight / place.scaledHeight <= INT_MAX - 1;
 }
 
+// Where the renderer draws an image of cells under any other transform
+// (turned, skewed, mirrored), placed on the page; false for one whose
+// scaling it would refuse.
+bool PlaceTransformedCells(const PatternCells &cells, SplashColorMode mode, Transformed &t) {
+  const SplashCoord *m = cells.mat;
+  const int64_t sourceWidth = int64_t(cells.cellWidth) * cells.repeatX;
+  const int64_t sourceHeight = int64_t(cells.cellHeight) * cells.repeatY;
+  const int comps = mode == splashModeBGR8 ? 3 : 1;
+  return splashCheckDet(m[0], m[1], m[2], m[3], 0.000001) && PlaceTransformed(m, t, true) && sourceWidth < INT_MAX &&
+         sourceHeight < INT_MAX && t.scaledWidth <= INT_MAX / comps / t.scaledHeight &&
+         sourceHeight / t.scaledHeight <= INT_MAX - 1;
+}
+
+// How the renderer lays an image of cells: cell by cell (its matrix
+// upright and not turned over), scaled and turned over, or under another
+// transform.
+enum class CellsWay { cell_by_cell, turned_over, transformed, none };
+
+CellsWay WayOf(const PatternCells &cells, SplashColorMode mode) {
+  const SplashCoord *m = cells.mat;
+  if (mode != splashModeBGR8 && mode != splashModeMono8) return CellsWay::none;
+  ImagePlace place;
+  Transformed t;
+  if (m[0] > 0 && m[1] == 0 && m[2] == 0 && m[3] > 0) return CellsWay::cell_by_cell;
+  if (m[0] > 0 && m[1] == 0 && m[2] == 0 && m[3] < 0)
+    return PlaceTurnedOver(cells, mode, 0, place) ? CellsWay::turned_over : CellsWay::none;
+  return PlaceTransformedCells(cells, mode, t) ? CellsWay::transformed : CellsWay::none;
+}
+
 }  // namespace
 
-bool DrawnByStrips(const PatternCells &cells, SplashColorMode mode) {
-  const SplashCoord *m = cells.mat;
-  ImagePlace place;
-  return (mode == splashModeBGR8 || mode == splashModeMono8) && m[0] > 0 && m[1] == 0 && m[2] == 0 &&
-         (m[3] > 0 || (m[3] < 0 && PlaceTurnedOver(cells, mode, 0, place)));
-}
+bool DrawnByStrips(const PatternCells &cells, SplashColorMode mode) { return WayOf(cells, mode) != CellsWay::none; }
 
 bool DrawCells(Splash &splash, SplashColorMode mode, const PatternCells &cells, const SplashBitmap &cell,
                int rowsAbove) {
   const SplashCoord *m = cells.mat;
-  if (!DrawnByStrips(cells, mode) || cell.getMode() != mode || cell.getAlphaPtr() == nullptr ||
+  const CellsWay way = WayOf(cells, mode);
+  if (way == CellsWay::none || cell.getMode() != mode || cell.getAlphaPtr() == nullptr ||
       cell.getWidth() != cells.cellWidth || cell.getHeight() != cells.cellHeight)
     return false;
   const int width = cell.getWidth(), height = cell.getHeight();
   SplashClip *clip = splash.getClip();
-  if (m[3] > 0) {
+  if (way == CellsWay::cell_by_cell) {
     // Laid cell by cell, unscaled, from the image's corner.
     const int left = splashFloor(m[4]), top = splashFloor(m[5]) - rowsAbove;
     for (int y = 0; y < cells.repeatY; ++y) {
@@ -217,10 +321,18 @@ bool DrawCells(Splash &splash, SplashColorMode mode, const PatternCells &cells, 
     }
     return true;
   }
+  CellRows source(cell);
+  if (way == CellsWay::transformed) {
+    // Mapped back into the image of cells scaled, which the renderer
+    // scales as any image (interpolated where enlarged a little).
+    Transformed t;
+    PlaceTransformedCells(cells, mode, t);
+    DrawMappedRows(splash, mode, t, source, width * cells.repeatX, height * cells.repeatY, true, false, rowsAbove);
+    return true;
+  }
   // Scaled and turned over, as the renderer draws an image.
   ImagePlace place;
   PlaceTurnedOver(cells, mode, rowsAbove, place);
-  CellRows source(cell);
   DrawUprightRows(splash, mode, place, source, width * cells.repeatX, height * cells.repeatY, false, true);
   return true;
 }
@@ -245,13 +357,21 @@ bool StripDevice::fill_with_cells(GfxState *state, Gfx *gfx, Catalog *catalog, G
                                   const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
   const PagePlace page = page_place(state);
   Splash *renderer = getSplash();
+  if (page.ctm == nullptr || renderer == nullptr || pattern->getPaintType() != 1) return false;
+  // Where the fill lies in the page's own content, the cells and matrix a
+  // drawing of the whole page takes.
+  double clip[4];
+  state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+  FillCells whole{{}, x0, y0, x1, y1};
+  const double *pageMat = WholePageFill(*pattern, pageBase_, state->getCTM(), page.ctm, mat, page.rows, clip, whole)
+                              ? whole.mat
+                              : mat;
   PatternCells cells;
-  if (page.ctm == nullptr || renderer == nullptr || pattern->getPaintType() != 1 ||
-      !PlaceCells(*sums_, page.ctm, mat, *pattern, x0, y0, x1, y1, xStep, yStep, cells) ||
+  if (!PlaceCells(*sums_, page.ctm, pageMat, *pattern, whole.x0, whole.y0, whole.x1, whole.y1, xStep, yStep, cells) ||
       !DrawnByStrips(cells, ModeOf(kind_)))
     return false;
-  const SplashBitmap *cell =
-      pattern_cell(state, gfx, catalog, pattern, mat, x0, y0, x1, y1, xStep, yStep, cells.cellMatrix);
+  const SplashBitmap *cell = pattern_cell(state, gfx, catalog, pattern, mat, whole.x0, whole.y0, whole.x1, whole.y1,
+                                          xStep, yStep, cells.cellMatrix);
   return cell != nullptr && DrawCells(*renderer, ModeOf(kind_), cells, *cell, page.rows);
 }
 

@@ -13,13 +13,17 @@
 //
 // Taken here: fills whose image of cells is upright, drawn scaled and
 // turned over (the page's usual matrix) or laid cell by cell (a matrix
-// that does not turn the page over). Others (turned, skewed or mirrored
-// patterns) and those the renderer declines (cells spaced apart, or but a
-// few of them: the library then draws each cell from its content) are
-// left to the renderer, each strip doing the whole fill's work.
+// that does not turn the page over), and those turned, skewed or mirrored,
+// which the renderer scales whole to the fill's size (a few hundred
+// megabytes for a page) and maps back pixel by pixel: here mapped a block
+// of the page at a time from the cell (strip_transformed_rows.hpp). Those
+// the renderer declines (cells spaced apart, or but a few of them: the
+// library then draws each cell from its content) are left to it.
 #pragma once
 
 #include <splash/SplashTypes.h>
+
+#include <array>
 
 class GfxState;
 class GfxTilingPattern;
@@ -43,6 +47,24 @@ struct PatternCells {
 // change); false where the renderer declines the fill.
 bool PlaceCells(GfxState &sums, const double *ctm, const double *mat, const GfxTilingPattern &pattern, int x0, int y0,
                 int x1, int y1, double xStep, double yStep, PatternCells &cells);
+
+// The cells [x0, x1) x [y0, y1) a fill takes and the matrix from its
+// pattern's space to the current one, as the library finds them.
+struct FillCells {
+  double mat[6];
+  int x0, y0, x1, y1;
+};
+// A strip finds them by the sums of its own place, which round apart from
+// the page's by a little: a clip whose corner meets a cell's edge (as a
+// fill from the page's corner meets the first cell) may take a row of
+// cells more or less, and a cell image of another origin and size. Where
+// the fill lies in the page's own content (its base matrix the page's
+// first, `pageBase`, which the strip's `mat` under its matrix `ctm` shows)
+// they are made again by the page's own sums (its matrix `pageCtm` and the
+// clip's box `clip` moved down by the strip's `rows`) into `cells`; false
+// for a fill elsewhere (in a form, a glyph).
+bool WholePageFill(const GfxTilingPattern &pattern, const std::array<double, 6> &pageBase, const double *ctm,
+                   const double *pageCtm, const double *mat, int rows, const double *clip, FillCells &cells);
 
 // Whether the strips draw such a fill into a bitmap in `mode` (DrawCells)
 // rather than leave it to the renderer.

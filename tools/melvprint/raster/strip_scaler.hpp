@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "page_guard.hpp"
 #include "strip_scaling.hpp"
 
 namespace melv::print {
@@ -23,11 +24,6 @@ constexpr int kUnitShift = 23;
 // always when asked, else only below four times.
 inline bool Interpolates(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
   return interpolate || (width / srcWidth < 4 && height / srcHeight < 4);
-}
-// Whether every pixel Splash's scaler makes is a source pixel as it is:
-// enlarged both ways without interpolation.
-inline bool Repeats(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
-  return width >= srcWidth && height >= srcHeight && !Interpolates(srcWidth, srcHeight, width, height, interpolate);
 }
 
 // Rows [first, last) and columns [from, to) of an image scaled from
@@ -59,11 +55,6 @@ class Scaler {
     emit_ = nullptr;
   }
 
-  // Each scaled row passes through `finish` as it is made (a conversion
-  // the renderer makes of its scaled image), its pixels as the bitmap
-  // holds them; a row repeated is copied after. Once it answers false (the
-  // page stopped), no more rows are made or handed on.
-  void finish_rows(std::function<bool(uint8_t *row, int pixels)> finish) { finish_ = std::move(finish); }
   // A tiling pattern's cells are never interpolated.
   void never_interpolate() { neverInterpolate_ = true; }
 
@@ -152,11 +143,11 @@ class Scaler {
     uint8_t *alphaOut = alpha_ ? alpha_row(y) : nullptr;
     if (width_ < srcWidth_) narrow(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
     else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
-    finish_row(y);
+    look_at_page();
   }
-  void finish_row(int y) {
-    if (finish_ && !finish_(row(y), window())) stopped_ = true;
-  }
+  // Once the page is stopped (page_guard.hpp), no more rows are made or
+  // handed on.
+  void look_at_page() { stopped_ = stopped_ || PageStopped(); }
 
   void read_source() {
     source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
@@ -313,7 +304,7 @@ class Scaler {
         widen_line(*lower);
         start_row(y);
         blend_rows(upper->wide.data(), lower->wide.data(), yFrac, row(y), size_t(window()) * size_t(comps_));
-        finish_row(y);
+        look_at_page();
         if (alpha_) blend_rows(upper->alphaWide.data(), lower->alphaWide.data(), yFrac, alpha_row(y), size_t(window()));
       }
       ySrc += yStep;
@@ -333,7 +324,6 @@ class Scaler {
   bool neverInterpolate_ = false;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
-  std::function<bool(uint8_t *, int)> finish_;
   bool stopped_ = false;
 };
 

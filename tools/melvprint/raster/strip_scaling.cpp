@@ -70,6 +70,8 @@ namespace {
 
 int Lower(SplashCoord v) { return splashFloor(v); }
 int Upper(SplashCoord v) { return splashFloor(v) + 1; }
+// The pixels a span of `d` from `at` covers along one axis of the page.
+int Across(SplashCoord d, SplashCoord at) { return d >= 0 ? Upper(d + at) - Lower(at) : Upper(at) - Lower(d + at); }
 
 
 // The corners of the image's quadrilateral on the page and the box of the
@@ -187,7 +189,32 @@ bool WindowOf(const QuarterTurn &turn, SplashClip &clip, TurnedWindow &window) {
   return true;
 }
 
-bool PlaceTransformed(const SplashCoord *mat, Transformed &t) {
+namespace {
+
+// A tiling pattern's image of cells scaled to the longer of each axis's
+// spans across and down, the second axis's span taken the longer again by
+// how far the first carries it where that runs a pixel or more the other
+// way, as the renderer sizes it; false where the sums leave the range of
+// whole pixels.
+bool CellsSize(const SplashCoord *m, int &scaledWidth, int &scaledHeight) {
+  // A span from `far` to d, or back.
+  const auto reach = [](SplashCoord d, SplashCoord far, int span, bool &fits) {
+    fits = fits && far >= INT_MIN / 2 && far <= INT_MAX / 2;
+    return !fits ? span : std::max(span, d >= 0 ? Upper(d) - Lower(far) : Upper(far) - Lower(d));
+  };
+  bool fits = true;
+  scaledWidth = std::max(Across(m[0], m[4]), Across(m[1], m[5]));
+  int down = Across(m[2], m[4]), tall = Across(m[3], m[5]);
+  if (splashAbs(m[1]) >= 1) down = reach(m[2], m[0] * m[3] / m[1], down, fits);
+  if (splashAbs(m[0]) >= 1) tall = reach(m[3], m[1] * m[2] / m[0], tall, fits);
+  scaledHeight = std::max({down, tall, 1});
+  scaledWidth = std::max(scaledWidth, 1);
+  return fits;
+}
+
+}  // namespace
+
+bool PlaceTransformed(const SplashCoord *mat, Transformed &t, bool cells) {
   std::copy(mat, mat + 6, t.mat);
   SplashCoord vx[4], vy[4], ir[4];
   if (!CornersAndBox(mat, vx, vy, t.xMin, t.yMin, t.xMax, t.yMax)) return false;
@@ -199,8 +226,10 @@ bool PlaceTransformed(const SplashCoord *mat, Transformed &t) {
     t.scaledWidth = t.yMax - t.yMin;
     t.scaledHeight = t.xMax - t.xMin;
   }
-  // A pixel thin one way is sized another way; left to the renderer.
-  if (t.scaledWidth <= 1 || t.scaledHeight <= 1) return false;
+  // A pixel thin one way is sized another way, as cells are; left to the
+  // renderer.
+  if (cells && !CellsSize(mat, t.scaledWidth, t.scaledHeight)) return false;
+  if (!cells && (t.scaledWidth <= 1 || t.scaledHeight <= 1)) return false;
   if (!Inverse(mat, t.scaledWidth, t.scaledHeight, ir)) return false;
   t.ir00 = ir[0];
   t.ir01 = ir[1];
@@ -258,9 +287,8 @@ bool PlaceTransformedMask(const SplashCoord *mat, Transformed &t) {
   // The box less its last column and row.
   t.xMin = xMin, t.yMin = yMin, t.xMax = xMax - 1, t.yMax = yMax - 1;
   // The scaled size: the longer of each axis's spans across and down.
-  const auto across = [](SplashCoord d, SplashCoord at) { return d >= 0 ? Upper(d + at) - Lower(at) : Upper(at) - Lower(d + at); };
-  t.scaledWidth = std::max(std::max(across(mat[0], mat[4]), across(mat[1], mat[5])), 1);
-  t.scaledHeight = std::max(std::max(across(mat[2], mat[4]), across(mat[3], mat[5])), 1);
+  t.scaledWidth = std::max(std::max(Across(mat[0], mat[4]), Across(mat[1], mat[5])), 1);
+  t.scaledHeight = std::max(std::max(Across(mat[2], mat[4]), Across(mat[3], mat[5])), 1);
   if (!Inverse(mat, t.scaledWidth, t.scaledHeight, ir)) return false;
   t.ir00 = ir[0];
   t.ir01 = ir[1];
@@ -307,16 +335,16 @@ bool PlaceTransformedMask(const SplashCoord *mat, Transformed &t) {
   return true;
 }
 
-std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip) {
+std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip, int rowsAbove) {
   std::vector<RowSpan> spans;
   // None where the quadrilateral's box misses the clip, as the renderer
   // tests it.
-  if (t.xMax + 1 <= clip.getXMin() || t.xMin >= clip.getXMax() || t.yMax + 1 <= clip.getYMin() ||
-      t.yMin >= clip.getYMax())
+  if (t.xMax + 1 <= clip.getXMin() || t.xMin >= clip.getXMax() || t.yMax + 1 <= clip.getYMin() + rowsAbove ||
+      t.yMin >= clip.getYMax() + rowsAbove)
     return spans;
   for (int i = 0; i < t.count; ++i) {
     const Transformed::Section &s = t.sections[i];
-    for (int y = std::max(s.y0, clip.getYMinI()); y <= std::min(s.y1, clip.getYMaxI()); ++y) {
+    for (int y = std::max(s.y0, clip.getYMinI() + rowsAbove); y <= std::min(s.y1, clip.getYMaxI() + rowsAbove); ++y) {
       int xa = 0, xb = 0;
       t.span(i, y, xa, xb);
       const int x0 = std::max(xa, clip.getXMinI()), x1 = std::min(xb, clip.getXMaxI() + 1);

@@ -122,7 +122,9 @@ struct Transformed {
   int row(int x, int y) const { return ScaledPixel(mat, ir01, ir11, scaledHeight, x, y); }
 };
 // False when mat is one the renderer would refuse or draws another way.
-bool PlaceTransformed(const SplashCoord *mat, Transformed &t);
+// A tiling pattern's image of cells (`cells`) is scaled to a size of its
+// own.
+bool PlaceTransformed(const SplashCoord *mat, Transformed &t, bool cells = false);
 // The same for a stencil mask, which the renderer's general transform for
 // masks places by rules of its own (its box, scaled size and sections);
 // the box is the one it tests against the clip.
@@ -136,11 +138,13 @@ inline constexpr int kMappedColumns = 256;
 
 // The columns [x0, x1) of page row y that a transformed image covers and
 // the clip's box lets through, in the order the renderer lays its rows;
-// none where its box (xMin to xMax) misses the clip.
+// none where its box (xMin to xMax) misses the clip. Where the image is
+// placed on the page, `rowsAbove` page rows above the clip's first row,
+// its rows are the page's.
 struct RowSpan {
   int y, x0, x1;
 };
-std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip);
+std::vector<RowSpan> VisibleSpans(const Transformed &t, SplashClip &clip, int rowsAbove = 0);
 
 // The scaled image's columns [from, to) and rows [first, last) that the
 // pixels of `count` spans show within page columns [left, right); from >=

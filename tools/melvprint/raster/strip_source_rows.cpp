@@ -87,13 +87,7 @@ void SourceRows::read_alpha(const unsigned char *p, uint8_t *alpha, int from, in
   }
 }
 
-void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
-  if (y_ == height_) return;
-  skip(colour, alpha, from, to);
-  if (convertAsRead_) profiled_->source(colour, from, to);
-}
-
-void SourceRows::skip(uint8_t *colour, uint8_t *alpha, int from, int to) {
+void SourceRows::take(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted) {
   if (y_ == height_) return;
   // Columns [from, to) of a kept row.
   const auto copy = [&](const ConvertedRows &rows, int y) {
@@ -107,18 +101,27 @@ void SourceRows::skip(uint8_t *colour, uint8_t *alpha, int from, int to) {
   }
   ConvertedRows *rows = kept_.record;
   if (rows == nullptr || rows->ended) {
-    convert(colour, alpha, from, to);
+    convert(colour, alpha, from, to, wanted);
     return;
   }
   // The whole row, for the strips after this one.
   const int y = y_;
   if (!convert(rows->colour_row(y), has_alpha() ? rows->coverage_row(y) : nullptr, 0, width_)) {
     rows->ended = true;
-    if (!has_alpha()) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
+    if (!has_alpha()) blank(colour);
     return;
   }
   rows->rows = y_;
   copy(*rows, y);
+}
+
+void SourceRows::blank(uint8_t *colour) {
+  const size_t comps = grey_ ? 1 : 3;
+  std::memset(colour, 0, size_t(width_) * comps);
+  if (profiled_ == nullptr) return;
+  uint8_t black[3];
+  if (!profiled_->convert(colour, black, 1)) return;
+  for (size_t x = 0; x < size_t(width_); ++x) std::memcpy(colour + 3 * x, black, 3);
 }
 
 void SourceRows::finish_rows() {
@@ -128,11 +131,11 @@ void SourceRows::finish_rows() {
     if (!convert(rows->colour_row(y_), has_alpha() ? rows->coverage_row(y_) : nullptr, 0, width_)) rows->ended = true;
 }
 
-bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to) {
+bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted) {
   unsigned char *p = stream_.getLine();
   const int comps = map_->getNumPixelComps();
   if (p == nullptr) {
-    if (!has_alpha()) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
+    if (!has_alpha()) blank(colour);
     return false;
   }
   if (has_alpha()) read_alpha(p, alpha, from, to);
@@ -147,7 +150,7 @@ bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to) {
   }
   p += from * comps;
   if (profiled_ != nullptr) {
-    std::memcpy(colour + 3 * from, p, 3 * size_t(to - from));
+    return !wanted || profiled_->convert(p, colour + 3 * from, to - from);
   } else if (grey_) {
     for (int x = from; x < to; ++x, p += comps) {
       GfxGray gray;

@@ -68,11 +68,11 @@ class StencilCoverage {
 // mask a coverage byte a pixel. A source with coverage converts each pixel
 // on its own and, where the data ends, leaves its buffers as they were;
 // one without converts a row at once where the colour map can and, where
-// the data ends, gives zeros. Given rows a page keeps (page_image_rows.hpp),
-// it reads them instead of its data, or makes them whole as it reads. Given
-// the conversion of colours the renderer makes after scaling
-// (profiled_colours.hpp), it gives the samples as they are, and the rows a
-// page keeps are those.
+// the data ends, gives zeros. Colours the renderer converts through a
+// profile after scaling are converted here before it, a row at a time
+// (`profiled`, profiled_colours.hpp). Given rows a page keeps
+// (page_image_rows.hpp), it reads them instead of its data, or makes them
+// whole as it reads.
 class SourceRows {
  public:
   SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors,
@@ -87,15 +87,10 @@ class SourceRows {
   bool has_alpha() const { return maskColors_ != nullptr || stencil_ != nullptr; }
 
   // The next row, its columns [from, to) converted.
-  void read(uint8_t *colour, uint8_t *alpha, int from, int to);
+  void read(uint8_t *colour, uint8_t *alpha, int from, int to) { take(colour, alpha, from, to, true); }
   // The next row, which no scaled pixel takes: read, but not converted
   // through a profile.
-  void skip(uint8_t *colour, uint8_t *alpha, int from, int to);
-  // The conversion through a profile the rows' colours are due, if any;
-  // and from now on made as each row is read, before scaling, rather than
-  // of the scaled rows.
-  ProfiledColours *profiled() const { return profiled_; }
-  void convert_as_read() { convertAsRead_ = profiled_ != nullptr; }
+  void skip(uint8_t *colour, uint8_t *alpha, int from, int to) { take(colour, alpha, from, to, false); }
   // Reads the rows left (an inline image's data lies in the content).
   void drain();
   // Makes the rows kept for the strips after this one that are not made
@@ -110,10 +105,15 @@ class SourceRows {
   }
 
  private:
+  void take(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted);
   void read_alpha(const unsigned char *p, uint8_t *alpha, int from, int to);
-  // Converts the next row's columns [from, to); false, the buffers left
-  // as the renderer's are, where the data has ended.
-  bool convert(uint8_t *colour, uint8_t *alpha, int from, int to);
+  // Converts the next row's columns [from, to) (through a profile only
+  // where `wanted`); false, the buffers left as the renderer's are, where
+  // the data has ended or the page has stopped.
+  bool convert(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted = true);
+  // The row the renderer makes where the data has ended: zeros, converted
+  // where it converts after scaling.
+  void blank(uint8_t *colour);
 
   Stream *str_;
   ImageStream stream_;
@@ -125,7 +125,6 @@ class SourceRows {
   std::vector<uint8_t> lookup_;
   ImageRowsUse kept_;
   ProfiledColours *profiled_;
-  bool convertAsRead_ = false;
 };
 
 }  // namespace melv::print

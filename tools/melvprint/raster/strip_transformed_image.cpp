@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "page_image_rows.hpp"
-#include "strip_scaler.hpp"
 #include "strip_source_rows.hpp"
+#include "strip_transformed_rows.hpp"
 
 namespace melv::print {
 
 namespace {
-
 
 // An image's rows held whole, read as the scaler reads its source: in
 // order, or only the rows its window takes.
@@ -30,6 +29,7 @@ class HeldRows {
 
   explicit HeldRows(const ConvertedRows &rows) : rows_(rows) {}
 
+  void rewind() { y_ = 0; }
   void read(uint8_t *colour, uint8_t *alpha, int from, int to) { read_row(y_++, colour, alpha, from, to); }
   void skip() { ++y_; }
   void read_row(int y, uint8_t *colour, uint8_t *alpha, int from, int to) const {
@@ -63,59 +63,15 @@ const ConvertedRows *HoldRows(SourceRows &source, int width, int height, int com
   return &*local;
 }
 
-// Maps the pixels of `spans` within columns [left, right) into their row
-// bitmaps: the scaled pixels they take made by the renderer's scaler (and
-// converted through a profile as it makes them, where `profiled`).
-void MapBlock(const Transformed &t, const ConvertedRows &rows, bool interpolate, const std::vector<RowSpan> &spans,
-              std::vector<std::unique_ptr<SplashBitmap>> &bitmaps, int left, int right, ProfiledColours *profiled) {
-  const auto [from, to, first, last] = WindowOfSpans(t, spans.data(), spans.size(), left, right);
-  if (from >= to) return;
-  const int comps = rows.comps, window = to - from;
-  const bool alpha = rows.alpha;
-  std::vector<uint8_t> scaled(size_t(window) * size_t(last - first) * size_t(comps));
-  std::vector<uint8_t> scaledAlpha(alpha ? size_t(window) * size_t(last - first) : 0);
-  HeldRows held(rows);
-  Scaler<HeldRows> scaler(held, comps, alpha, rows.width, rows.height, t.scaledWidth, t.scaledHeight, from, to);
-  if (profiled != nullptr)
-    scaler.finish_rows([profiled](uint8_t *row, int pixels) { return profiled->scaled(row, pixels); });
-  scaler.run(interpolate, first, last, scaled.data(), scaledAlpha.data());
-  for (size_t k = 0; k < spans.size(); ++k) {
-    const RowSpan &s = spans[k];
-    SplashBitmap &bitmap = *bitmaps[k];
-    for (int x = std::max(s.x0, left); x < std::min(s.x1, right); ++x) {
-      const size_t at = size_t(t.row(x, s.y) - first) * size_t(window) + size_t(t.column(x, s.y) - from);
-      std::memcpy(bitmap.getDataPtr() + ptrdiff_t(x - s.x0) * comps, &scaled[at * size_t(comps)], size_t(comps));
-      if (alpha) bitmap.getAlphaPtr()[x - s.x0] = scaledAlpha[at];
-    }
-  }
-}
-
 }  // namespace
 
 void DrawTransformedRows(Splash &splash, SplashColorMode mode, const Transformed &t, SourceRows &source, int width,
                          int height, bool interpolate) {
-  const std::vector<RowSpan> spans = VisibleSpans(t, *splash.getClip());
-  if (spans.empty()) return;
-  const int comps = mode == splashModeBGR8 ? 3 : 1;
-  const SplashColorMode bitmapMode = comps == 3 ? splashModeBGR8 : splashModeMono8;
+  if (VisibleSpans(t, *splash.getClip()).empty()) return;
   std::optional<ConvertedRows> local;
-  const ConvertedRows *rows = HoldRows(source, width, height, comps, local);
-  const bool alpha = rows->alpha;
-  for (size_t start = 0; start < spans.size(); start += kMappedRows) {
-    const std::vector<RowSpan> block(spans.begin() + ptrdiff_t(start),
-                                     spans.begin() + ptrdiff_t(std::min(spans.size(), start + kMappedRows)));
-    std::vector<std::unique_ptr<SplashBitmap>> bitmaps;
-    int left = INT_MAX, right = INT_MIN;
-    for (const RowSpan &s : block) {
-      bitmaps.push_back(std::make_unique<SplashBitmap>(s.x1 - s.x0, 1, 1, bitmapMode, alpha, true, nullptr));
-      if (bitmaps.back()->getDataPtr() == nullptr || (alpha && bitmaps.back()->getAlphaPtr() == nullptr)) return;
-      left = std::min(left, s.x0), right = std::max(right, s.x1);
-    }
-    for (int x = left; x < right; x += kMappedColumns)
-      MapBlock(t, *rows, interpolate, block, bitmaps, x, std::min(right, x + kMappedColumns), source.profiled());
-    // Laid a row at a time, in the renderer's order, by its blit.
-    for (size_t k = 0; k < block.size(); ++k) splash.blitImage(bitmaps[k].get(), alpha, block[k].x0, block[k].y);
-  }
+  const ConvertedRows *rows = HoldRows(source, width, height, mode == splashModeBGR8 ? 3 : 1, local);
+  HeldRows held(*rows);
+  DrawMappedRows(splash, mode, t, held, width, height, rows->alpha, interpolate);
 }
 
 }  // namespace melv::print

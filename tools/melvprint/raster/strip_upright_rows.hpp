@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "strip_image.hpp"
@@ -36,12 +35,10 @@ void StorePixels(Splash &splash, const SplashBitmap &from, int x, int y);
 // (which is turned over after scaling when flipped), made and laid a few
 // at a time; the blit tests them against the clip as the renderer tests
 // the whole image, pixel by pixel. A tiling pattern's cells (`cells`) are
-// scaled without interpolation, as the renderer scales them; `prepare` is
-// given the scaler before it runs (a profiled image's conversion).
+// scaled without interpolation, as the renderer scales them.
 template <class Source>
 void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &place, Source &source, int width,
-                     int height, bool interpolate, bool cells = false,
-                     const std::function<void(Scaler<Source> &)> &prepare = nullptr) {
+                     int height, bool interpolate, bool cells = false) {
   SplashClip *clip = splash.getClip();
   const int top = std::max(place.y0, clip->getYMinI()), bottom = std::min(place.y1, clip->getYMaxI() + 1);
   if (top >= bottom) return;
@@ -71,7 +68,6 @@ void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &pla
   };
   Scaler<Source> scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
   if (cells) scaler.never_interpolate();
-  if (prepare) prepare(scaler);
   scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr(), rows, lay);
 }
 

@@ -1,0 +1,174 @@
+// The renderer's one drawing of a whole page, and the strips' bands
+// compared with it, without the test framework: the tests and the
+// generated pages' fuzz target share it (see whole_page_reference.hpp).
+#include <poppler/GfxState.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/SplashOutputDev.h>
+#include <splash/SplashBitmap.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "pdf_open.hpp"
+#include "shading_choice.hpp"
+#include "whole_page_reference.hpp"
+
+namespace melv::print {
+
+namespace {
+
+// Pixels the reference's bitmap reaches beyond the page on every side.
+constexpr int kMarginPixels = 64;
+
+SplashColor kWhite = {0xFF, 0xFF, 0xFF, 0xFF};
+
+// Splash drawing a page onto a bitmap `margin` pixels larger on every side,
+// the page moved by whole pixels onto its middle.
+class MarginDrawing : public SplashOutputDev {
+ public:
+  MarginDrawing(SplashColorMode mode, int margin) : SplashOutputDev(mode, 4, false, kWhite, true), margin_(margin) {
+    setFontAntialias(false);
+    setVectorAntialias(false);
+    setFreeTypeHinting(false, false);
+  }
+  void startPage(int pageNum, GfxState *state, XRef *pageXref) override {
+    state->shiftCTMAndClip(margin_, margin_);
+    const int width = int(state->getPageWidth() + 0.5) + 2 * margin_;
+    const int height = int(state->getPageHeight() + 0.5) + 2 * margin_;
+    const PDFRectangle box(0, 0, width * 72.0 / state->getHDPI(), height * 72.0 / state->getVDPI());
+    GfxState larger(state->getHDPI(), state->getVDPI(), &box, 0, true);
+    const double *m = state->getCTM();
+    larger.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+    SplashOutputDev::startPage(pageNum, &larger, pageXref);
+  }
+  // Never antialiased but where a shading is declined, as the strips'
+  // renderer draws.
+  void setVectorAntialias(bool vaa) override { SplashOutputDev::setVectorAntialias(vaa && declining_); }
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override {
+    return shade(state, [&] { return SplashOutputDev::functionShadedFill(state, shading); });
+  }
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override {
+    return shade(state, [&] { return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax); });
+  }
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override {
+    return shade(state, [&] { return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax); });
+  }
+  // A triangle mesh declined, as the strips' renderer declines it.
+  bool gouraudTriangleShadedFill(GfxState *, GfxGouraudTriangleShading *) override { return false; }
+
+ private:
+  template <class Draw>
+  bool shade(GfxState *state, Draw &&draw) {
+    declining_ = !ShadedPixelByPixel(state);
+    const bool drawn = draw();
+    declining_ = false;
+    return drawn;
+  }
+  int margin_;
+  bool declining_ = false;
+};
+
+const uint8_t *ReferenceRow(const SplashBitmap &bitmap, LONG sheetY, int margin) {
+  return bitmap.getDataPtr() + ptrdiff_t{sheetY + margin} * bitmap.getRowSize();
+}
+
+// Whether every pixel of a colour drawing is neutral.
+bool Neutral(const SplashBitmap &bitmap) {
+  for (int y = 0; y < bitmap.getHeight(); ++y) {
+    const uint8_t *row = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize();
+    for (int x = 0; x < bitmap.getWidth(); ++x)
+      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
+                                           int page) {
+  const GlobalParamsIniter params(nullptr);
+  bool repaired = false;
+  std::string why;
+  const std::unique_ptr<PDFDoc> doc = OpenPdf(pdfBytes, repaired, why);
+  if (!doc) return nullptr;
+  MarginDrawing drawing(mode, margin);
+  drawing.startDoc(doc.get());
+  doc->displayPage(&drawing, page, dpi, dpi, 0, false, true, true);
+  return std::unique_ptr<SplashBitmap>(drawing.takeBitmap());
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f ", v);
+  return text;
+}
+
+WholePage::WholePage(const std::string &pdfBytes, PageColours colours, int dpi, ReferencePlace place)
+    : dpi_(dpi), margin_(place == ReferencePlace::margin ? kMarginPixels : 0) {
+  colour_ = WholeDrawing(pdfBytes, splashModeBGR8, dpi, margin_);
+  if (!colour_) return;
+  neutral_ = colours == PageColours::neutral || (colours == PageColours::as_drawn && Neutral(*colour_));
+  if (neutral_) grey_ = WholeDrawing(pdfBytes, splashModeMono8, dpi, margin_);
+}
+
+WholePage::~WholePage() = default;
+
+BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cut) const {
+  BandDifferences found;
+  if (!colour_ || (neutral_ && !grey_)) {
+    found.error = "the renderer alone cannot draw the page";
+    return found;
+  }
+  const Paper paper = A4WithMargins(dpi_);
+  const Placement a4 = PlacePage(595.276, 841.89, paper);
+  const LONG width = paper.printableWidth;
+  const uint64_t stripBytes = uint64_t(cut.stripRows) * uint64_t(width) * 4;
+  const uint64_t largeBytes = cut.largeRows != 0 ? uint64_t(cut.largeRows) * uint64_t(width) * 4 : stripBytes;
+  // The job's own strips: as melvprint sets them for the resolution.
+  const auto pdf = cut.stripRows != 0 ? PdfDocument::Load(pdfBytes, found.error, largeBytes, stripBytes)
+                                      : PdfDocument::Load(pdfBytes, found.error);
+  if (!pdf) return found;
+  if (cut.stripRows == 0) pdf->set_small_strip_bytes(SmallStripBytesAt(dpi_));
+  // Sheet pixel (x, y) is the reference's (x + margin, y + margin); the
+  // page lies on the sheet at actual size.
+  EngineBitmap band(width, cut.bandRows, BMF_24BPP);
+  for (LONG top = 0; top < paper.printableHeight; top += cut.bandRows) {
+    if (!pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, found.error)) return found;
+    for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
+      const uint8_t *want = ReferenceRow(*colour_, top + y + paper.offset.y, margin_) + (paper.offset.x + margin_) * 3;
+      if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
+      for (LONG x = 0; x < width; ++x)
+        if (std::memcmp(band.row(y) + x * 3, want + x * 3, 3) != 0 && found.pixels++ == 0)
+          found.firstPixel = POINTL{x, top + y};
+    }
+  }
+
+  SplashBitmap &whole = neutral_ ? *grey_ : *colour_;
+  EngineBitmap source(whole.getWidth(), whole.getHeight(), neutral_ ? BMF_8BPP : BMF_24BPP, whole.getDataPtr(),
+                      whole.getRowSize());
+  EngineBitmap bits(width, cut.bandRows, BMF_1BPP), halftoned(width, cut.bandRows, BMF_1BPP);
+  for (LONG top = 0; top + cut.bandRows <= paper.printableHeight; top += cut.bandRows) {
+    if (!pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, found.error)) return found;
+    // The halftone cell stays aligned on the sheet.
+    POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
+    const LONG left = paper.offset.x + margin_, upper = top + paper.offset.y + margin_;
+    RECTL to{0, 0, width, cut.bandRows}, from{left, upper, left + width, upper + cut.bandRows};
+    if (!EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from, nullptr,
+                       HALFTONE)) {
+      found.error = "the reference cannot be halftoned";
+      return found;
+    }
+    for (LONG y = 0; y < cut.bandRows; ++y) {
+      if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width + 7) / 8) == 0) continue;
+      for (LONG x = 0; x < width; ++x) {
+        const auto bit = [x](const uint8_t *row) { return (row[x / 8] >> (7 - x % 8)) & 1; };
+        if (bit(bits.row(y)) != bit(halftoned.row(y)) && found.dots++ == 0) found.firstDot = POINTL{x, top + y};
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace melv::print

@@ -122,7 +122,7 @@ class PageList {
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, intent, stroke, fill, eo_fill, clip, eo_clip,
     clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
-    begin_text, end_text, glyph, shading
+    begin_text, end_text, glyph, shading, clip_box
   };
   struct Step {
     Call call;

@@ -327,8 +327,10 @@ std::string ProfileObject(const char *file, int comps) {
 // after scaling (of an RGB image without a mask), crossing strips: each
 // way it scales and lays an image, under a profile whose red and blue
 // differ (it hands the profile a scaled pixel's bytes blue first), under
-// sRGB, and with samples the colour map decodes first; a grey image
-// through its profile's table of levels.
+// sRGB, and with samples the colour map decodes first, alone and beside
+// the same samples decoded as they come (the profile's answers kept for
+// one are not the other's); a grey image through its profile's table of
+// levels.
 TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
   const std::string printer = test::StreamObject("/N 3", test::rgb_printer_profile());
   const std::string srgb = ProfileObject("/usr/share/color/icc/sRGB.icc", 3);
@@ -339,6 +341,7 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
   const struct {
     const char *name;
     std::string content, image, profile;
+    std::string also = "";  // a second picture, /Also
   } cases[] = {
       {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", small, printer},
       {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, printer},
@@ -356,6 +359,9 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
       {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
                               "300 0 0 200 50 400 cm /Im Do Q", fine, printer},
       {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "/Decode [1 0 1 0 1 0]"), printer},
+      {"decoded the other way, beside the same samples as they come",
+       "q 100 0 0 110 60 300 cm /Im Do Q q 100 0 0 110 300 300 cm /Also Do Q", image(120, 90, "/Decode [1 0 1 0 1 0]"),
+       printer, fine},
       {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", image(120, 90, "", 4), printer},
       {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", small, srgb},
       {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", fine, srgb},
@@ -365,7 +371,10 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image, c.profile}), false);
+    if (c.also.empty())
+      ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image, c.profile}), false);
+    else
+      ExpectBands(test::MiniPdf(c.content, "/XObject << /Im 5 0 R /Also 7 0 R >>", {c.image, c.profile, c.also}), false);
   }
 }
 

@@ -81,7 +81,8 @@ constexpr PageList::Call kMarkFields[] = {
     PageList::Call::fill_space,     PageList::Call::stroke_space,   PageList::Call::fill_colour,
     PageList::Call::stroke_colour,  PageList::Call::blend,          PageList::Call::fill_opacity,
     PageList::Call::stroke_opacity, PageList::Call::fill_overprint, PageList::Call::stroke_overprint,
-    PageList::Call::overprint_mode, PageList::Call::transfer,       PageList::Call::intent};
+    PageList::Call::overprint_mode, PageList::Call::transfer,       PageList::Call::intent,
+    PageList::Call::fill_pattern,   PageList::Call::stroke_pattern};
 // And the text's, before each glyph.
 constexpr PageList::Call kTextFields[] = {PageList::Call::font,        PageList::Call::text_matrix,
                                           PageList::Call::char_space,  PageList::Call::word_space,
@@ -149,6 +150,7 @@ struct ListTaker::Look {
   const double *seenDash = nullptr;
   size_t seenDashSize = 0;
   double seenDashStart = 0;
+  bool fillPattern = false, strokePattern = false;  // whether one is set
   uint32_t transfer = kFirst;  // the list's
   std::array<Function *, 4> seenTransfer{};  // the renderer's, last looked at
   char intent[32] = {};
@@ -203,6 +205,8 @@ void ListTaker::begin(GfxState *state) {
   look.horizScaling = first->getHorizScaling();
   look.rise = first->getRise();
   look.render = first->getRender();
+  look.fillPattern = first->getFillPattern() != nullptr;
+  look.strokePattern = first->getStrokePattern() != nullptr;
   first->getClipBBox(&look.clipBox[0], &look.clipBox[1], &look.clipBox[2], &look.clipBox[3]);
   looks_.assign(1, look);
   grow(sizeof(GfxState) + 2 * kOtherSpaceBytes);
@@ -310,6 +314,8 @@ bool ListTaker::differs(Call field, GfxState *state) {
       std::copy_n(functions, 4, l.seenTransfer.begin());
       return false;
     }
+    case Call::fill_pattern: return (state->getFillPattern() != nullptr) != l.fillPattern;
+    case Call::stroke_pattern: return (state->getStrokePattern() != nullptr) != l.strokePattern;
     case Call::intent: return std::strncmp(state->getRenderingIntent(), l.intent, sizeof l.intent - 1) != 0;
     case Call::font: return state->getFont() != l.font || !Same(state->getFontSize(), l.fontSize);
     case Call::text_matrix: return !SameMatrix(state->getTextMat(), l.textMat);
@@ -399,6 +405,22 @@ void ListTaker::keep(Call field, GfxState *state, bool quiet) {
         l.transfer = uint32_t(list_.transfers_.size() - 1);
       }
       more = l.transfer;
+      break;
+    }
+    case Call::fill_pattern:
+    case Call::stroke_pattern: {
+      const bool fill = field == Call::fill_pattern;
+      GfxPattern *pattern = fill ? state->getFillPattern() : state->getStrokePattern();
+      (fill ? l.fillPattern : l.strokePattern) = pattern != nullptr;
+      if (pattern != nullptr) {
+        std::unique_ptr<GfxPattern> copy(pattern->copy());
+        const uint64_t bytes = pattern->getType() == 2
+                                   ? ShadingBytes(*static_cast<GfxShadingPattern *>(pattern)->getShading())
+                                   : kShadingBytes;
+        if (!copy || !grow(bytes)) return give_up();
+        list_.patterns_.push_back(std::move(copy));
+        more = uint32_t(list_.patterns_.size());
+      }
       break;
     }
     case Call::intent:

@@ -215,6 +215,12 @@ bool PageList::Playback::set(const Step &s) {
     case Call::rise: state->setRise(number(s.more)); return true;
     case Call::word_space: state->setWordSpace(number(s.more)); return true;
     case Call::horiz_scaling: state->setHorizScaling(ScalingPercent(number(s.more))); return true;
+    case Call::fill_pattern:
+      state->setFillPattern(s.more != 0 ? list_.patterns_[s.more - 1]->copy() : nullptr);
+      return true;
+    case Call::stroke_pattern:
+      state->setStrokePattern(s.more != 0 ? list_.patterns_[s.more - 1]->copy() : nullptr);
+      return true;
     case Call::clip_box: {
       // The box as the renderer narrowed it, on the strip: set in device
       // space, where the matrix is whole-row moves alone.
@@ -344,7 +350,17 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
         case Call::shading: {
           const Shading &d = list_.shadings_[s.more];
           if (d.bottom < top || d.top >= bottom) break;
+          // The renderer gives a separation's or DeviceN space the map
+          // of its inks each time it draws a shading of it, never freeing
+          // the last: each strip draws a copy of its own.
           GfxShading *shading = d.shading.get();
+          std::unique_ptr<GfxShading> copy;
+          const GfxColorSpaceMode mode = shading->getColorSpace()->getMode();
+          if (mode == csSeparation || mode == csDeviceN) {
+            copy.reset(shading->copy());
+            if (!copy) break;
+            shading = copy.get();
+          }
           switch (shading->getType()) {
             case 1: device_.functionShadedFill(state, static_cast<GfxFunctionShading *>(shading)); break;
             case 2: device_.axialShadedFill(state, static_cast<GfxAxialShading *>(shading), d.tMin, d.tMax); break;

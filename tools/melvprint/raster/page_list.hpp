@@ -122,7 +122,7 @@ class PageList {
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, intent, stroke, fill, eo_fill, clip, eo_clip,
     clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
-    begin_text, end_text, glyph, shading, clip_box
+    begin_text, end_text, glyph, shading, clip_box, fill_pattern, stroke_pattern
   };
   struct Step {
     Call call;
@@ -188,6 +188,11 @@ class PageList {
   std::vector<std::array<std::unique_ptr<Function>, 4>> transfers_;
   std::vector<Font> fonts_;
   std::vector<Shading> shadings_;
+  // The patterns a page's fills and strokes were set to, as copies: the
+  // devices read of one only that it is set (the renderer lays a shading
+  // pattern's stroke by the stroke's opacity), its shadings coming as
+  // steps of their own.
+  std::vector<std::unique_ptr<GfxPattern>> patterns_;
   std::vector<std::string> intents_;
   Chunks<Path> paths_;
   // The paths' pieces and their points, kept flat: a path of the

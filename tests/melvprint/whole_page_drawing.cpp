@@ -7,6 +7,7 @@
 #include <poppler/SplashOutputDev.h>
 #include <splash/SplashBitmap.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,19 +25,21 @@ constexpr int kMarginPixels = 64;
 
 SplashColor kWhite = {0xFF, 0xFF, 0xFF, 0xFF};
 
-// Splash drawing a page onto a bitmap `margin` pixels larger on every side,
-// the page moved by whole pixels onto its middle.
+// Splash drawing a page onto a bitmap `marginX` and `marginY` pixels larger
+// on either side, the page moved by whole pixels onto its middle; or, with
+// `marginY` below zero, moved up by as many rows onto a bitmap its size.
 class MarginDrawing : public SplashOutputDev {
  public:
-  MarginDrawing(SplashColorMode mode, int margin) : SplashOutputDev(mode, 4, false, kWhite, true), margin_(margin) {
+  MarginDrawing(SplashColorMode mode, int marginX, int marginY)
+      : SplashOutputDev(mode, 4, false, kWhite, true), marginX_(marginX), marginY_(marginY) {
     setFontAntialias(false);
     setVectorAntialias(false);
     setFreeTypeHinting(false, false);
   }
   void startPage(int pageNum, GfxState *state, XRef *pageXref) override {
-    state->shiftCTMAndClip(margin_, margin_);
-    const int width = int(state->getPageWidth() + 0.5) + 2 * margin_;
-    const int height = int(state->getPageHeight() + 0.5) + 2 * margin_;
+    state->shiftCTMAndClip(marginX_, marginY_);
+    const int width = int(state->getPageWidth() + 0.5) + 2 * marginX_;
+    const int height = int(state->getPageHeight() + 0.5) + 2 * std::max(marginY_, 0);
     const PDFRectangle box(0, 0, width * 72.0 / state->getHDPI(), height * 72.0 / state->getVDPI());
     GfxState larger(state->getHDPI(), state->getVDPI(), &box, 0, true);
     const double *m = state->getCTM();
@@ -66,7 +69,7 @@ class MarginDrawing : public SplashOutputDev {
     declining_ = false;
     return drawn;
   }
-  int margin_;
+  int marginX_, marginY_;
   bool declining_ = false;
 };
 
@@ -86,17 +89,28 @@ bool Neutral(const SplashBitmap &bitmap) {
 
 }  // namespace
 
-std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
-                                           int page) {
+namespace {
+
+// Page `page` drawn whole at `dpi` in `mode` by the renderer alone, moved
+// as MarginDrawing moves it.
+std::unique_ptr<SplashBitmap> MovedDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int marginX,
+                                           int marginY, int page = 1) {
   const GlobalParamsIniter params(nullptr);
   bool repaired = false;
   std::string why;
   const std::unique_ptr<PDFDoc> doc = OpenPdf(pdfBytes, repaired, why);
   if (!doc) return nullptr;
-  MarginDrawing drawing(mode, margin);
+  MarginDrawing drawing(mode, marginX, marginY);
   drawing.startDoc(doc.get());
   doc->displayPage(&drawing, page, dpi, dpi, 0, false, true, true);
   return std::unique_ptr<SplashBitmap>(drawing.takeBitmap());
+}
+
+}  // namespace
+
+std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
+                                           int page) {
+  return MovedDrawing(pdfBytes, mode, dpi, margin, margin, page);
 }
 
 std::string Number(double v) {
@@ -114,6 +128,43 @@ WholePage::WholePage(const std::string &pdfBytes, PageColours colours, int dpi, 
 }
 
 WholePage::~WholePage() = default;
+
+const WholePage::Moved &WholePage::moved_up(const std::string &pdfBytes, LONG rows) const {
+  for (const Moved &drawn : moved_)
+    if (drawn.rows == rows) return drawn;
+  Moved drawn{rows, MovedDrawing(pdfBytes, splashModeBGR8, dpi_, 0, -int(rows)),
+              neutral_ ? MovedDrawing(pdfBytes, splashModeMono8, dpi_, 0, -int(rows)) : nullptr};
+  moved_.push_back(std::move(drawn));
+  return moved_.back();
+}
+
+bool WholePage::as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit) const {
+  const Paper paper = A4WithMargins(dpi_);
+  const Placement a4 = PlacePage(595.276, 841.89, paper);
+  const LONG width = paper.printableWidth;
+  EngineBitmap band(width, 1, oneBit ? BMF_1BPP : BMF_24BPP);
+  std::string why;
+  if (!pdf.render_band(0, a4, paper, band.so, POINTL{0, row}, why)) return false;
+  const std::optional<PdfDocument::StripPlace> place = pdf.strip_place();
+  // The page lies on the sheet at actual size: its rows are the sheet's.
+  const LONG pageRow = row + paper.offset.y;
+  if (!place || pageRow < place->firstRow) return false;
+  const Moved &drawn = moved_up(pdfBytes, place->movedUp);
+  if (!drawn.colour || (neutral_ && !drawn.grey)) return false;
+  const LONG bitmapRow = pageRow - place->movedUp;
+  if (bitmapRow < 0 || bitmapRow >= drawn.colour->getHeight()) return false;
+  if (!oneBit)
+    return std::memcmp(band.row(0), ReferenceRow(*drawn.colour, bitmapRow, 0) + paper.offset.x * 3, size_t(width) * 3) == 0;
+  SplashBitmap &whole = neutral_ ? *drawn.grey : *drawn.colour;
+  EngineBitmap source(whole.getWidth(), whole.getHeight(), neutral_ ? BMF_8BPP : BMF_24BPP, whole.getDataPtr(),
+                      whole.getRowSize());
+  EngineBitmap halftoned(width, 1, BMF_1BPP);
+  POINTL origin{-paper.offset.x, -pageRow};
+  RECTL to{0, 0, width, 1}, from{paper.offset.x, bitmapRow, paper.offset.x + width, bitmapRow + 1};
+  return EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from, nullptr,
+                       HALFTONE) &&
+         std::memcmp(band.row(0), halftoned.row(0), size_t(width + 7) / 8) == 0;
+}
 
 BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cut) const {
   BandDifferences found;
@@ -139,6 +190,10 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
       const uint8_t *want = ReferenceRow(*colour_, top + y + paper.offset.y, margin_) + (paper.offset.x + margin_) * 3;
       if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
+      if (as_drawn_moved(pdfBytes, *pdf, top + y, false)) {
+        ++found.movedRows;
+        continue;
+      }
       for (LONG x = 0; x < width; ++x)
         if (std::memcmp(band.row(y) + x * 3, want + x * 3, 3) != 0 && found.pixels++ == 0)
           found.firstPixel = POINTL{x, top + y};
@@ -162,6 +217,10 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     }
     for (LONG y = 0; y < cut.bandRows; ++y) {
       if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width + 7) / 8) == 0) continue;
+      if (as_drawn_moved(pdfBytes, *pdf, top + y, true)) {
+        ++found.movedRows;
+        continue;
+      }
       for (LONG x = 0; x < width; ++x) {
         const auto bit = [x](const uint8_t *row) { return (row[x / 8] >> (7 - x % 8)) & 1; };
         if (bit(bits.row(y)) != bit(halftoned.row(y)) && found.dots++ == 0) found.firstDot = POINTL{x, top + y};

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf_bands.hpp"
 #include "plat/engine/engine.h"
@@ -78,9 +79,13 @@ std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashCo
 
 // What the bands of a page differ in from its whole drawing: the 24-bit
 // pixels and the one-bit dots that differ, each kind's first; or why the
-// bands could not be made.
+// bands could not be made. Apart: the rows that differ by design, each
+// what the renderer alone draws of the page moved up as the strip that
+// drew the row moves it (its sums made at the strip's magnitudes put an
+// edge that falls exactly on a pixel's boundary a pixel apart).
 struct BandDifferences {
   int pixels = 0, dots = 0;
+  int movedRows = 0;
   POINTL firstPixel{0, 0}, firstDot{0, 0};
   std::string error;
   bool none() const { return pixels == 0 && dots == 0 && error.empty(); }
@@ -101,9 +106,20 @@ class WholePage {
   BandDifferences bands_differ(const std::string &pdfBytes, StripCut cut) const;
 
  private:
+  // The page drawn moved up by `rows` rows, as a strip's drawing moves it.
+  struct Moved {
+    LONG rows;
+    std::unique_ptr<SplashBitmap> colour, grey;
+  };
+  const Moved &moved_up(const std::string &pdfBytes, LONG rows) const;
+  // Whether printable row `row`, drawn alone by `pdf` in a band of one
+  // row, is what the renderer alone draws of it moved as its strip was.
+  bool as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit) const;
+
   int dpi_, margin_;
   bool neutral_ = false;
   std::unique_ptr<SplashBitmap> colour_, grey_;
+  mutable std::vector<Moved> moved_;
 };
 
 // Bands of a one-page A4 PDF's every strip at `dpi` against the renderer's

@@ -292,6 +292,11 @@ PdfDocument::Drawings PdfDocument::drawings() const {
   return drawings;
 }
 
+std::optional<PdfDocument::StripPlace> PdfDocument::strip_place() const {
+  if (!strip_ || strip_->device == nullptr) return std::nullopt;
+  return StripPlace{strip_->y, strip_->y - strip_->device->first_row()};
+}
+
 std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
                                                uint64_t smallStripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "colour_fixtures.hpp"
@@ -69,7 +70,10 @@ constexpr Space kSpaces[] = {
     {"/DN2", 2, false, false, 0, 1},        {"/ICC", 3, false, false, 0, 1},
     {"/Lab", 3, false, false, -100, 100},   {"/CalRGB", 3, false, false, 0, 1},
 };
-constexpr int kDeviceGray = 0, kDeviceRGB = 1, kDeviceCMYK = 2;
+// The device's own spaces come first, in the order of g, rg and k.
+constexpr int kDeviceCMYK = 2;
+
+bool Named(const Space &s, std::string_view name) { return name == s.set; }
 
 const char *const kBlends[] = {"/Normal", "/Multiply", "/Screen", "/Darken", "/Lighten", "/Difference", "/Luminosity"};
 const char *const kIntents[] = {"/Perceptual", "/RelativeColorimetric", "/Saturation", "/AbsoluteColorimetric"};
@@ -116,6 +120,7 @@ class Generator {
   // Only what a page's list keeps (no pictures, tiling patterns, groups
   // or soft masks), so that the page is handed to its strips as a list.
   bool listed_ = false;
+  bool inForm_ = false;
   int depth_ = 0;
   // The components the fill's and stroke's spaces take, as saved.
   struct Colours {
@@ -129,22 +134,22 @@ std::string Generator::space_values(const Space &s, int &comps) {
   std::string values;
   // Black and white from each space: white is every component low but
   // in the subtractive spaces and the separations, where it is high.
-  const bool subtractive = s.set == kSpaces[kDeviceCMYK].set || s.set == kSpaces[3].set || s.set == kSpaces[5].set;
+  const bool subtractive = Named(s, "/DeviceCMYK") || Named(s, "/SepK") || Named(s, "/DNK");
   if (bw() || (palette_ == Palette::grey && s.comps > 1)) {
     const bool dark = c_.chance(0.6);
     const double level = palette_ == Palette::grey ? std::round(c_.unit() * 4) / 4 : (dark ? 0 : 1);
     for (int i = 0; i < s.comps; ++i) {
       double v = subtractive ? 1 - level : level;
-      if (s.set == kSpaces[kDeviceCMYK].set) v = i == 3 ? 1 - level : 0;
-      if (s.set == kSpaces[4].set) v = level * 2;
+      if (Named(s, "/DeviceCMYK")) v = i == 3 ? 1 - level : 0;
+      if (Named(s, "/IdxG")) v = level * 2;
       values += Num(v);
     }
     return values;
   }
   for (int i = 0; i < s.comps; ++i) {
     double v = component(s.low, s.high);
-    if (s.set == kSpaces[4].set || s.set == kSpaces[8].set) v = std::floor(v);
-    if (s.set == kSpaces[12].set && i == 0) v = std::clamp(v, 0.0, 100.0);
+    if (Named(s, "/IdxG") || Named(s, "/Idx")) v = std::floor(v);
+    if (Named(s, "/Lab") && i == 0) v = std::clamp(v, 0.0, 100.0);
     values += Num(v);
   }
   return values;
@@ -186,8 +191,9 @@ std::string Generator::colour_set(bool stroke) {
     comps = taken;
     return std::string(s.set) + " " + cs;
   }
-  // Numbers in the space in force, where they fit it.
-  if (way == 5 && comps > 0) {
+  // Numbers in the space in force, where they fit it (a form's space is
+  // the one in force where it is drawn).
+  if (way == 5 && comps > 0 && !inForm_) {
     std::string numbers;
     for (int i = 0; i < comps; ++i) numbers += Num(component(0, 1));
     if (!bw() && palette_ != Palette::grey) return numbers + (stroke ? "SC " : "sc ");
@@ -352,6 +358,7 @@ std::string Generator::mark() {
 
 std::string Generator::content(int marks, bool inForm) {
   std::string s;
+  inForm_ = inForm;
   depth_ = 0;
   colours_.assign(1, Colours{});
   for (int i = 0; i < marks && !c_.spent(); ++i) {

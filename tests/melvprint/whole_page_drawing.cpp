@@ -27,19 +27,21 @@ SplashColor kWhite = {0xFF, 0xFF, 0xFF, 0xFF};
 
 // Splash drawing a page onto a bitmap `marginX` and `marginY` pixels larger
 // on either side, the page moved by whole pixels onto its middle; or, with
-// `marginY` below zero, moved up by as many rows onto a bitmap its size.
+// `marginY` below zero, moved up by as many rows onto a bitmap its size, or
+// of `width` x `height` pixels where they are given.
 class MarginDrawing : public SplashOutputDev {
  public:
-  MarginDrawing(SplashColorMode mode, int marginX, int marginY)
-      : SplashOutputDev(mode, 4, false, kWhite, true), marginX_(marginX), marginY_(marginY) {
+  MarginDrawing(SplashColorMode mode, int marginX, int marginY, int width = 0, int height = 0)
+      : SplashOutputDev(mode, 4, false, kWhite, true), marginX_(marginX), marginY_(marginY), width_(width),
+        height_(height) {
     setFontAntialias(false);
     setVectorAntialias(false);
     setFreeTypeHinting(false, false);
   }
   void startPage(int pageNum, GfxState *state, XRef *pageXref) override {
     state->shiftCTMAndClip(marginX_, marginY_);
-    const int width = int(state->getPageWidth() + 0.5) + 2 * marginX_;
-    const int height = int(state->getPageHeight() + 0.5) + 2 * std::max(marginY_, 0);
+    const int width = width_ != 0 ? width_ : int(state->getPageWidth() + 0.5) + 2 * marginX_;
+    const int height = height_ != 0 ? height_ : int(state->getPageHeight() + 0.5) + 2 * std::max(marginY_, 0);
     const PDFRectangle box(0, 0, width * 72.0 / state->getHDPI(), height * 72.0 / state->getVDPI());
     GfxState larger(state->getHDPI(), state->getVDPI(), &box, 0, true);
     const double *m = state->getCTM();
@@ -69,7 +71,7 @@ class MarginDrawing : public SplashOutputDev {
     declining_ = false;
     return drawn;
   }
-  int marginX_, marginY_;
+  int marginX_, marginY_, width_, height_;
   bool declining_ = false;
 };
 
@@ -94,13 +96,13 @@ namespace {
 // Page `page` drawn whole at `dpi` in `mode` by the renderer alone, moved
 // as MarginDrawing moves it.
 std::unique_ptr<SplashBitmap> MovedDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int marginX,
-                                           int marginY, int page = 1) {
+                                           int marginY, int page = 1, int width = 0, int height = 0) {
   const GlobalParamsIniter params(nullptr);
   bool repaired = false;
   std::string why;
   const std::unique_ptr<PDFDoc> doc = OpenPdf(pdfBytes, repaired, why);
   if (!doc) return nullptr;
-  MarginDrawing drawing(mode, marginX, marginY);
+  MarginDrawing drawing(mode, marginX, marginY, width, height);
   drawing.startDoc(doc.get());
   doc->displayPage(&drawing, page, dpi, dpi, 0, false, true, true);
   return std::unique_ptr<SplashBitmap>(drawing.takeBitmap());
@@ -129,33 +131,42 @@ WholePage::WholePage(const std::string &pdfBytes, PageColours colours, int dpi, 
 
 WholePage::~WholePage() = default;
 
-const WholePage::Moved &WholePage::moved_up(const std::string &pdfBytes, LONG rows) const {
+const WholePage::Moved &WholePage::moved_up(const std::string &pdfBytes, const PdfDocument::StripPlace &place) const {
   for (const Moved &drawn : moved_)
-    if (drawn.rows == rows) return drawn;
-  Moved drawn{rows, MovedDrawing(pdfBytes, splashModeBGR8, dpi_, 0, -int(rows)),
-              neutral_ ? MovedDrawing(pdfBytes, splashModeMono8, dpi_, 0, -int(rows)) : nullptr};
+    if (drawn.place.movedUp == place.movedUp && drawn.place.width == place.width &&
+        drawn.place.bitmapRows == place.bitmapRows)
+      return drawn;
+  const int up = -int(place.movedUp), width = int(place.width), rows = int(place.bitmapRows);
+  Moved drawn{place, MovedDrawing(pdfBytes, splashModeBGR8, dpi_, 0, up, 1, width, rows),
+              neutral_ ? MovedDrawing(pdfBytes, splashModeMono8, dpi_, 0, up, 1, width, rows) : nullptr};
   moved_.push_back(std::move(drawn));
   return moved_.back();
 }
 
-bool WholePage::as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit) const {
+bool WholePage::as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit,
+                               const uint8_t *drawn) const {
   const Paper paper = A4WithMargins(dpi_);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
-  EngineBitmap band(width, 1, oneBit ? BMF_1BPP : BMF_24BPP);
-  std::string why;
-  if (!pdf.render_band(0, a4, paper, band.so, POINTL{0, row}, why)) return false;
-  const std::optional<PdfDocument::StripPlace> place = pdf.strip_place();
   // The page lies on the sheet at actual size: its rows are the sheet's.
   const LONG pageRow = row + paper.offset.y;
+  // The row as the strip last drawn drew it, or else drawn alone.
+  std::optional<PdfDocument::StripPlace> place = pdf.strip_place();
+  EngineBitmap band(width, 1, oneBit ? BMF_1BPP : BMF_24BPP);
+  if (!place || pageRow < place->firstRow) {
+    std::string why;
+    if (!pdf.render_band(0, a4, paper, band.so, POINTL{0, row}, why)) return false;
+    place = pdf.strip_place();
+    drawn = band.row(0);
+  }
   if (!place || pageRow < place->firstRow) return false;
-  const Moved &drawn = moved_up(pdfBytes, place->movedUp);
-  if (!drawn.colour || (neutral_ && !drawn.grey)) return false;
+  const Moved &moved = moved_up(pdfBytes, *place);
+  if (!moved.colour || (neutral_ && !moved.grey)) return false;
   const LONG bitmapRow = pageRow - place->movedUp;
-  if (bitmapRow < 0 || bitmapRow >= drawn.colour->getHeight()) return false;
+  if (bitmapRow < 0 || bitmapRow >= moved.colour->getHeight()) return false;
   if (!oneBit)
-    return std::memcmp(band.row(0), ReferenceRow(*drawn.colour, bitmapRow, 0) + paper.offset.x * 3, size_t(width) * 3) == 0;
-  SplashBitmap &whole = neutral_ ? *drawn.grey : *drawn.colour;
+    return std::memcmp(drawn, ReferenceRow(*moved.colour, bitmapRow, 0) + paper.offset.x * 3, size_t(width) * 3) == 0;
+  SplashBitmap &whole = neutral_ ? *moved.grey : *moved.colour;
   EngineBitmap source(whole.getWidth(), whole.getHeight(), neutral_ ? BMF_8BPP : BMF_24BPP, whole.getDataPtr(),
                       whole.getRowSize());
   EngineBitmap halftoned(width, 1, BMF_1BPP);
@@ -163,7 +174,7 @@ bool WholePage::as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LO
   RECTL to{0, 0, width, 1}, from{paper.offset.x, bitmapRow, paper.offset.x + width, bitmapRow + 1};
   return EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from, nullptr,
                        HALFTONE) &&
-         std::memcmp(band.row(0), halftoned.row(0), size_t(width + 7) / 8) == 0;
+         std::memcmp(drawn, halftoned.row(0), size_t(width + 7) / 8) == 0;
 }
 
 BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cut) const {
@@ -190,7 +201,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
       const uint8_t *want = ReferenceRow(*colour_, top + y + paper.offset.y, margin_) + (paper.offset.x + margin_) * 3;
       if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
-      if (as_drawn_moved(pdfBytes, *pdf, top + y, false)) {
+      if (as_drawn_moved(pdfBytes, *pdf, top + y, false, band.row(y))) {
         ++found.movedRows;
         continue;
       }
@@ -217,7 +228,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     }
     for (LONG y = 0; y < cut.bandRows; ++y) {
       if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width + 7) / 8) == 0) continue;
-      if (as_drawn_moved(pdfBytes, *pdf, top + y, true)) {
+      if (as_drawn_moved(pdfBytes, *pdf, top + y, true, bits.row(y))) {
         ++found.movedRows;
         continue;
       }

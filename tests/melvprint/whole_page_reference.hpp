@@ -81,8 +81,10 @@ std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashCo
 // pixels and the one-bit dots that differ, each kind's first; or why the
 // bands could not be made. Apart: the rows that differ by design, each
 // what the renderer alone draws of the page moved up as the strip that
-// drew the row moves it (its sums made at the strip's magnitudes put an
-// edge that falls exactly on a pixel's boundary a pixel apart).
+// drew the row moves it, onto a bitmap of the strip's size (its sums made
+// at the strip's magnitudes put an edge that falls exactly on a pixel's
+// boundary a pixel apart; a pattern's cells are laid from the bitmap's
+// edge).
 struct BandDifferences {
   int pixels = 0, dots = 0;
   int movedRows = 0;
@@ -106,15 +108,17 @@ class WholePage {
   BandDifferences bands_differ(const std::string &pdfBytes, StripCut cut) const;
 
  private:
-  // The page drawn moved up by `rows` rows, as a strip's drawing moves it.
+  // The page drawn by the renderer alone where a strip lies: moved up as
+  // the strip moves it, onto a bitmap of the strip's size.
   struct Moved {
-    LONG rows;
+    PdfDocument::StripPlace place;
     std::unique_ptr<SplashBitmap> colour, grey;
   };
-  const Moved &moved_up(const std::string &pdfBytes, LONG rows) const;
-  // Whether printable row `row`, drawn alone by `pdf` in a band of one
-  // row, is what the renderer alone draws of it moved as its strip was.
-  bool as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit) const;
+  const Moved &moved_up(const std::string &pdfBytes, const PdfDocument::StripPlace &place) const;
+  // Whether printable row `row`, as `drawn` in the band just made (or
+  // drawn again alone, where the strip that drew it is not the last), is
+  // what the renderer alone draws of it moved as its strip was.
+  bool as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit, const uint8_t *drawn) const;
 
   int dpi_, margin_;
   bool neutral_ = false;

@@ -110,11 +110,11 @@ const struct {
   uint64_t seed;
   const char *fault;
 } kNotYetMended[] = {
-    {23, "an uncoloured tiling pattern turned: its cells' edges a pixel apart from the renderer's own where the "
+    {23, "an uncoloured tiling pattern turned: four pixels of its cells' edges unlike the renderer's own where the "
          "strip lies"},
-    {37, "shadings handed from the page's list: a pixel's colour a level apart, the list handing the strips the "
-         "matrices the renderer made at the page's place"},
-    {172, "text filled with an axial shading pattern, handed from the list: a level apart, as for seed 37"},
+    {37, "small shadings among boxes and text: a pixel's colour a level apart here and there from the renderer's "
+         "own where the strip lies, the page taken as a list or read for each strip alike"},
+    {172, "text filled with an axial shading pattern: a pixel's colour a level apart, as for seed 37"},
 };
 
 bool NotYetMended(uint64_t seed) {

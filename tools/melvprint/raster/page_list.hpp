@@ -12,9 +12,13 @@
 // the renderer set it before telling its device. What is large and does
 // not change from mark to mark is kept once and shared: colour spaces
 // (the device's own three kept once for the page however often a page
-// sets them), dash arrays, transfer functions and fonts. A change to the
-// value already in force is no step at all: a page whose every mark sets
-// its own colour, grey or width costs a few bytes a mark.
+// sets them), dash arrays, transfer functions and fonts. A change the
+// renderer would draw the same by is no step at all (a colour is its
+// numbers in its space; spaces and functions are told by what they are,
+// same_state.hpp): a page whose every mark sets its own colour, grey or
+// width costs a few bytes a mark, and one whose every mark is made in a
+// save of its own no more. What the renderer changes untold (its matrix,
+// the clip's box, whether a pattern is set) is kept with the next mark.
 //
 // Only pages of paths, text and shadings are taken (fills, strokes, clips
 // and glyphs of fonts the library rasterizes, in any colour, opacity or

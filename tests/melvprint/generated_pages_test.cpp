@@ -37,7 +37,7 @@ const char *const kCutNames[] = {"the least strips", "strips of 33 rows", "strip
 
 // Pages in CI: seeds [1, kSeedsInCi], in kBlocks blocks spread over the
 // suite's processes.
-constexpr uint64_t kSeedsInCi = 96;
+constexpr uint64_t kSeedsInCi = 160;
 constexpr uint64_t kBlocks = 8;
 
 // Seed `seed`'s page: its palette and resolution (one in five at a

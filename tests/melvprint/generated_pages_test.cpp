@@ -110,11 +110,11 @@ const struct {
   uint64_t seed;
   const char *fault;
 } kNotYetMended[] = {
-    {23, "an uncoloured tiling pattern turned: four pixels of its cells' edges unlike the renderer's own where the "
-         "strip lies"},
-    {37, "small shadings among boxes and text: a pixel's colour a level apart here and there from the renderer's "
-         "own where the strip lies, the page taken as a list or read for each strip alike"},
-    {172, "text filled with an axial shading pattern: a pixel's colour a level apart, as for seed 37"},
+    {23, "an uncoloured tiling pattern filling a path under a turned matrix: four pixels of its cells' edges unlike "
+         "the renderer's own where the strip lies"},
+    {37, "an uncoloured tiling pattern filling a path under a skewed matrix, as for seed 23"},
+    {172, "text filled with an axial shading pattern under a scaled matrix: a few pixels of it unlike the "
+          "renderer's own where the strip lies"},
 };
 
 bool NotYetMended(uint64_t seed) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_fixtures.hpp"
 #include "list_taker.hpp"
 #include "mini_pdf.hpp"
 #include "page_list.hpp"
@@ -135,6 +136,28 @@ std::string SmallPhotos() {
   return content;
 }
 
+// Boxes each set in a colour space after another, with numbers that
+// repeat across spaces: black after blue, a separation after white, an
+// indexed space set alone after black...
+const std::string kSpaces =
+    "/ColorSpace << /Icc [/ICCBased 5 0 R] "
+    "/Red [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>] "
+    "/Green [/Indexed /DeviceRGB 1 <00FF00FFFFFF>] "
+    "/Spot [/DeviceN [/Spot] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.4 0.8] /N 1 >>] >>";
+
+std::string SpaceBoxes() {
+  const char *const sets[] = {"0 g ", "0.5 g ", "1 g ", "0 0 1 rg ", "1 1 1 rg ", "0.5 0.5 0.5 rg ", "0 1 1 0 k ",
+                              "0 0 0 0 k ", "/Red cs 1 sc ", "/Red cs 0 sc ", "/Green cs ", "/Green cs 1 sc ",
+                              "/Spot cs 1 sc ", "/Icc cs 0 0 1 scn ", "/Icc cs 0.5 0.5 0.5 scn "};
+  std::string content;
+  Sequence next(5);
+  for (int i = 0; i < 80; ++i)
+    content += sets[int(next() * std::size(sets))] + Number(40 + i % 8 * 65) + Number(60 + i / 8 * 75) + "50 50 re f " +
+               sets[int(next() * std::size(sets))] + "4 w " + Number(40 + i % 8 * 65) + Number(120 + i / 8 * 75) +
+               "m " + Number(90 + i % 8 * 65) + Number(120 + i / 8 * 75) + "l S ";
+  return content;
+}
+
 TEST(PageList, StripsPrintWhatTheWholePagePrints) {
   const struct {
     const char *name;
@@ -155,6 +178,10 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        {SmallPhoto()}},
       {"a closed polyline of 3,000 points, square caps and miter joins", "0 0 0.6 RG 2 w 2 J 0 j " + Winding(3000) + "S",
        "", {}, PageColours::coloured},
+      {"black after blue, a box and a rule", "0 0 1 rg 0 0 1 RG 40 700 100 50 re f 4 w 40 680 m 140 680 l S 0 g 0 G "
+       "200 700 100 50 re f 200 680 m 300 680 l S", "", {}, PageColours::coloured},
+      {"boxes and rules each set in a space after another, the numbers repeating", SpaceBoxes(), kSpaces,
+       {test::StreamObject("/N 3", test::builtin_srgb_profile())}, PageColours::coloured},
       {"a closed polyline of 3,000 points, round joins, turned", "0.3 G 4 w 1 j q 0.8 0.6 -0.6 0.8 250 -100 cm " +
        Winding(3000) + "S Q"},
   };
@@ -211,6 +238,36 @@ TEST(PageList, AChangeOfStateCostsWhatChanged) {
   EXPECT_LT(ownBytes - plainBytes, 10000u * 96) << "a colour and a width of its own, for each of 10,000 marks";
   ASSERT_GT(dashedBytes, 0u);
   EXPECT_LT(dashedBytes, uint64_t{4} << 20) << "10,000 letters moved under a dash of 2,000 entries";
+}
+
+// What a save copies of the state in force costs nothing more when it is
+// the same again: a transfer function, or a separation's space, in force
+// for 10,000 marks each made in a save of its own costs the list at most
+// twice the same page's without it.
+TEST(PageList, WhatASaveCopiesIsKeptOnce) {
+  std::string marks;
+  for (int i = 0; i < 10000; ++i)
+    marks += "q " + Number(20 + i % 100 * 5) + Number(20 + i / 100 * 8) + "4 6 re f Q ";
+  const std::string resources =
+      "/ExtGState << /Tr << /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2.2 >> >> >> "
+      "/ColorSpace << /Ink [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] "
+      "/N 1 >>] >>";
+  const uint64_t plain = ListBytes("0.5 g " + marks, resources);
+  ASSERT_GT(plain, 0u);
+  const struct {
+    const char *name;
+    std::string set;
+  } cases[] = {
+      {"a transfer function", "/Tr gs 0.5 g "},
+      {"a separation's space", "/Ink cs 0.5 sc "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t bytes = ListBytes(c.set + marks, resources);
+    RecordProperty(std::string("list bytes, ") + c.name, std::to_string(bytes) + " (" + std::to_string(plain) + " without)");
+    ASSERT_GT(bytes, 0u);
+    EXPECT_LT(bytes, 2 * plain) << plain << " bytes without it";
+  }
 }
 
 // A shading the list keeps counts what its copy holds, a sampled

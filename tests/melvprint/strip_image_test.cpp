@@ -428,10 +428,21 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
     ExpectBands(profiled, false, kImageStripRows, convertedFirst);
     if (c.repeats) ExpectBands(profiled, false);
   }
-  SCOPED_TRACE("grey, interpolated");
-  ExpectBands(test::MiniPdf("q 100 0 0 110 60 300 cm /Im Do Q", "/XObject << /Im 5 0 R >>",
-                            {ImageObject(120, 90, "[/ICCBased 6 0 R]", 1),
-                             test::StreamObject("/N 1", ProfileFile("/usr/share/color/icc/Gray.icc"))}),
+  {
+    SCOPED_TRACE("grey, interpolated");
+    ExpectBands(test::MiniPdf("q 100 0 0 110 60 300 cm /Im Do Q", "/XObject << /Im 5 0 R >>",
+                              {ImageObject(120, 90, "[/ICCBased 6 0 R]", 1),
+                               test::StreamObject("/N 1", ProfileFile("/usr/share/color/icc/Gray.icc"))}),
+                false);
+  }
+  // The same samples decoded the other way beside them as they come: the
+  // rows kept for one are not the other's.
+  SCOPED_TRACE("decoded the other way, beside the same samples as they come");
+  const std::string printerObject = test::StreamObject("/N 3", printer);
+  ExpectBands(test::MiniPdf("q 300 0 0 200 50 400 cm /Im Do Q q 300 0 0 200 50 100 cm /Also Do Q",
+                            "/XObject << /Im 5 0 R /Also 7 0 R >>",
+                            {ImageObject(24, 18, "[/ICCBased 6 0 R]", 3, "/Decode [1 0 1 0 1 0]"), printerObject,
+                             ImageObject(24, 18, "[/ICCBased 6 0 R]", 3)}),
               false);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf_bands.hpp"
 #include "plat/engine/engine.h"
@@ -50,12 +51,13 @@ class Sequence {
 std::string Number(double v);
 
 // The kind of drawing a page's one-bit bands are halftoned from: its
-// colours all neutral (grey), or not.
-enum class PageColours { neutral, coloured };
+// colours all neutral (grey), or not, or as its colour drawing shows.
+enum class PageColours { neutral, coloured, as_drawn };
 
 // How the strips are cut: the rows of a colour strip (a grey one holds
-// twice as many, a one-bit one 32 times), and the bands' rows; the rows of
-// a large strip, for a heavy page (0: a small strip's).
+// twice as many, a one-bit one 32 times; 0: the job's own strips for the
+// resolution), and the bands' rows; the rows of a large strip, for a heavy
+// page (0: a small strip's).
 struct StripCut {
   LONG stripRows = 72;
   LONG bandRows = 48;
@@ -74,6 +76,58 @@ enum class ReferencePlace { margin, page };
 // alone, `margin` pixels from the bitmap's corner; null where it cannot be.
 std::unique_ptr<SplashBitmap> WholeDrawing(const std::string &pdfBytes, SplashColorMode mode, int dpi, int margin,
                                            int page = 1);
+
+// What the bands of a page differ in from its whole drawing: the 24-bit
+// pixels and the one-bit dots that differ, each kind's first; or why the
+// bands could not be made. Apart: the rows that differ by design, each
+// what the renderer alone draws of the page moved up as the strip that
+// drew the row moves it, onto a bitmap of the strip's size (its sums made
+// at the strip's magnitudes put an edge that falls exactly on a pixel's
+// boundary a pixel apart; a pattern's cells are laid from the bitmap's
+// edge).
+struct BandDifferences {
+  int pixels = 0, dots = 0;
+  int movedRows = 0;
+  POINTL firstPixel{0, 0}, firstDot{0, 0};
+  std::string error;
+  bool none() const { return pixels == 0 && dots == 0 && error.empty(); }
+};
+
+// A one-page A4 PDF drawn whole at `dpi` by the renderer alone, in colour
+// and, for a neutral page, in grey, once for any number of cuts of strips.
+class WholePage {
+ public:
+  WholePage(const std::string &pdfBytes, PageColours colours, int dpi, ReferencePlace place = ReferencePlace::margin);
+  ~WholePage();
+  WholePage(const WholePage &) = delete;
+  WholePage &operator=(const WholePage &) = delete;
+
+  // The page's bands through strips cut by `cut` against the drawing:
+  // 24-bit bands against its colours row for row, one-bit bands against
+  // its drawing in the page's kind halftoned on the sheet as the bands are.
+  BandDifferences bands_differ(const std::string &pdfBytes, StripCut cut) const;
+
+ private:
+  // The page drawn by the renderer alone where a strip lies: moved up as
+  // the strip moves it, onto a bitmap of the strip's size.
+  struct Moved {
+    PdfDocument::StripPlace place;
+    std::unique_ptr<SplashBitmap> colour, grey;
+  };
+  const Moved &moved_up(const PdfDocument::StripPlace &place) const;
+  // Whether printable row `row`, as `drawn` in the band just made (or
+  // drawn again alone, where the strip that drew it is not the last), is
+  // what the renderer alone draws of it moved as its strip was.
+  bool as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit, const uint8_t *drawn) const;
+
+  // The page the renderer alone draws: the strips' own, or the same page
+  // written as the strips draw it.
+  std::string drawn_;
+  int dpi_, margin_;
+  bool neutral_ = false;
+  std::unique_ptr<SplashBitmap> colour_, grey_;
+  mutable std::vector<Moved> moved_;
+};
 
 // Bands of a one-page A4 PDF's every strip at `dpi` against the renderer's
 // one drawing of the whole page: 24-bit bands against its colours row for

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "page_guard.hpp"
+#include "same_state.hpp"
 #include "shading_choice.hpp"
 #include "stroke_reach.hpp"
 
@@ -54,16 +55,6 @@ std::array<int, 3> ProfileKey(GfxColorSpace *space) {
   return {ref.num, ref.gen, space->getNComps()};
 }
 
-// Whether two colour spaces give the same colours: the device's own of
-// one kind, or profiles of the same stream.
-bool SameSpace(GfxColorSpace *a, const GfxColorSpace *b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->getMode() != b->getMode()) return false;
-  if (DeviceSpace(a->getMode())) return true;
-  return a->getMode() == csICCBased && ProfileKey(a)[0] >= 0 &&
-         ProfileKey(a) == ProfileKey(const_cast<GfxColorSpace *>(b));
-}
-
 // A rendering intent's name, as the library's state keeps it (31 bytes at most).
 void CopyIntent(char (&to)[32], const char *from) {
   const size_t length = strnlen(from, sizeof to - 1);
@@ -90,7 +81,8 @@ constexpr PageList::Call kMarkFields[] = {
     PageList::Call::fill_space,     PageList::Call::stroke_space,   PageList::Call::fill_colour,
     PageList::Call::stroke_colour,  PageList::Call::blend,          PageList::Call::fill_opacity,
     PageList::Call::stroke_opacity, PageList::Call::fill_overprint, PageList::Call::stroke_overprint,
-    PageList::Call::overprint_mode, PageList::Call::transfer,       PageList::Call::intent};
+    PageList::Call::overprint_mode, PageList::Call::transfer,       PageList::Call::intent,
+    PageList::Call::fill_pattern,   PageList::Call::stroke_pattern};
 // And the text's, before each glyph.
 constexpr PageList::Call kTextFields[] = {PageList::Call::font,        PageList::Call::text_matrix,
                                           PageList::Call::char_space,  PageList::Call::word_space,
@@ -146,7 +138,10 @@ struct ListTaker::Look {
   double ctm[6];
   uint32_t fillSpace = kFirst, strokeSpace = kFirst;  // the list's
   const GfxColorSpace *seenFillSpace = nullptr, *seenStrokeSpace = nullptr;  // the renderer's, last looked at
+  // The colours, and the list's spaces they were kept in: a colour is
+  // numbers in a space, and the same numbers in another are another colour.
   GfxColor fill{}, stroke{};
+  uint32_t fillColourSpace = kFirst, strokeColourSpace = kFirst;
   double width = 0, miter = 0, fillOpacity = 0, strokeOpacity = 0;
   int flatness = 0, join = 0, cap = 0, overprintMode = 0, blend = 0;
   bool adjust = false, alphaIsShape = false, knockout = false, fillOverprint = false, strokeOverprint = false;
@@ -155,11 +150,17 @@ struct ListTaker::Look {
   const double *seenDash = nullptr;
   size_t seenDashSize = 0;
   double seenDashStart = 0;
-  std::array<Function *, 4> transfer{};  // the renderer's, last looked at
+  bool fillPattern = false, strokePattern = false;  // whether one is set
+  uint32_t transfer = kFirst;  // the list's
+  std::array<Function *, 4> seenTransfer{};  // the renderer's, last looked at
   char intent[32] = {};
-  const GfxFont *font = nullptr;
+  // Held, so that a font at its address is this one.
+  std::shared_ptr<GfxFont> font;
   double fontSize = 0, textMat[6] = {}, charSpace = 0, wordSpace = 0, horizScaling = 0, rise = 0;
   int render = 0;
+  // The clip's box on the device as the list's state has it: the
+  // renderer narrows it untold (to text it fills with a pattern).
+  double clipBox[4] = {};
   // Fields set quietly since the device was last told of them.
   uint64_t untold = 0;
 };
@@ -194,9 +195,9 @@ void ListTaker::begin(GfxState *state) {
   look.strokeOverprint = first->getStrokeOverprint();
   look.seenDash = state->getLineDash(&look.seenDashStart).data();
   look.seenDashSize = state->getLineDash(&look.seenDashStart).size();
-  std::copy_n(state->getTransfer(), 4, look.transfer.begin());
+  std::copy_n(state->getTransfer(), 4, look.seenTransfer.begin());
   CopyIntent(look.intent, first->getRenderingIntent());
-  look.font = first->getFont().get();
+  look.font = first->getFont();
   look.fontSize = first->getFontSize();
   std::memcpy(look.textMat, first->getTextMat(), sizeof look.textMat);
   look.charSpace = first->getCharSpace();
@@ -204,6 +205,9 @@ void ListTaker::begin(GfxState *state) {
   look.horizScaling = first->getHorizScaling();
   look.rise = first->getRise();
   look.render = first->getRender();
+  look.fillPattern = first->getFillPattern() != nullptr;
+  look.strokePattern = first->getStrokePattern() != nullptr;
+  first->getClipBBox(&look.clipBox[0], &look.clipBox[1], &look.clipBox[2], &look.clipBox[3]);
   looks_.assign(1, look);
   grow(sizeof(GfxState) + 2 * kOtherSpaceBytes);
   taking_ = true;
@@ -292,18 +296,28 @@ bool ListTaker::differs(Call field, GfxState *state) {
       return false;
     }
     case Call::fill_colour:
-      return !SameColour(*state->getFillColor(), l.fill, state->getFillColorSpace()->getNComps());
+      return l.fillColourSpace != l.fillSpace ||
+             !SameColour(*state->getFillColor(), l.fill, state->getFillColorSpace()->getNComps());
     case Call::stroke_colour:
-      return !SameColour(*state->getStrokeColor(), l.stroke, state->getStrokeColorSpace()->getNComps());
+      return l.strokeColourSpace != l.strokeSpace ||
+             !SameColour(*state->getStrokeColor(), l.stroke, state->getStrokeColorSpace()->getNComps());
     case Call::blend: return int(state->getBlendMode()) != l.blend;
     case Call::fill_opacity: return !Same(state->getFillOpacity(), l.fillOpacity);
     case Call::stroke_opacity: return !Same(state->getStrokeOpacity(), l.strokeOpacity);
     case Call::fill_overprint: return state->getFillOverprint() != l.fillOverprint;
     case Call::stroke_overprint: return state->getStrokeOverprint() != l.strokeOverprint;
     case Call::overprint_mode: return state->getOverprintMode() != l.overprintMode;
-    case Call::transfer: return !std::equal(l.transfer.begin(), l.transfer.end(), state->getTransfer());
+    case Call::transfer: {
+      Function **functions = state->getTransfer();
+      if (std::equal(l.seenTransfer.begin(), l.seenTransfer.end(), functions)) return false;
+      if (!same_transfer(functions, l.transfer)) return true;
+      std::copy_n(functions, 4, l.seenTransfer.begin());
+      return false;
+    }
+    case Call::fill_pattern: return (state->getFillPattern() != nullptr) != l.fillPattern;
+    case Call::stroke_pattern: return (state->getStrokePattern() != nullptr) != l.strokePattern;
     case Call::intent: return std::strncmp(state->getRenderingIntent(), l.intent, sizeof l.intent - 1) != 0;
-    case Call::font: return state->getFont().get() != l.font || !Same(state->getFontSize(), l.fontSize);
+    case Call::font: return state->getFont() != l.font || !Same(state->getFontSize(), l.fontSize);
     case Call::text_matrix: return !SameMatrix(state->getTextMat(), l.textMat);
     case Call::char_space: return !Same(state->getCharSpace(), l.charSpace);
     case Call::word_space: return !Same(state->getWordSpace(), l.wordSpace);
@@ -312,6 +326,13 @@ bool ListTaker::differs(Call field, GfxState *state) {
     case Call::render: return state->getRender() != l.render;
     default: return true;
   }
+}
+
+bool ListTaker::same_transfer(Function **functions, uint32_t kept) const {
+  Function **first = list_.first_->getTransfer();
+  for (size_t i = 0; i < 4; ++i)
+    if (!SameFunction(functions[i], kept == kFirst ? first[i] : list_.transfers_[kept][i].get())) return false;
+  return true;
 }
 
 void ListTaker::keep(Call field, GfxState *state, bool quiet) {
@@ -363,6 +384,7 @@ void ListTaker::keep(Call field, GfxState *state, bool quiet) {
       const int comps = std::clamp((fill ? state->getFillColorSpace() : state->getStrokeColorSpace())->getNComps(), 0,
                                    gfxColorMaxComps);
       (fill ? l.fill : l.stroke) = colour;
+      (fill ? l.fillColourSpace : l.strokeColourSpace) = fill ? l.fillSpace : l.strokeSpace;
       more = uint32_t(list_.colours_.size());
       list_.colours_.push_back(comps);
       for (int i = 0; i < comps; ++i) list_.colours_.push_back(colour.c[i]);
@@ -370,15 +392,35 @@ void ListTaker::keep(Call field, GfxState *state, bool quiet) {
       break;
     }
     case Call::transfer: {
+      // The one kept already where the device is told of it again.
       Function **functions = state->getTransfer();
-      std::array<std::unique_ptr<Function>, 4> copies;
-      for (int i = 0; i < 4; ++i) {
-        l.transfer[size_t(i)] = functions[i];
-        if (functions[i] != nullptr) copies[size_t(i)].reset(functions[i]->copy());
-        if (functions[i] != nullptr && !grow(kTransferBytes)) return;
+      std::copy_n(functions, 4, l.seenTransfer.begin());
+      if (l.transfer == kFirst || !same_transfer(functions, l.transfer)) {
+        std::array<std::unique_ptr<Function>, 4> copies;
+        for (int i = 0; i < 4; ++i) {
+          if (functions[i] != nullptr) copies[size_t(i)].reset(functions[i]->copy());
+          if (functions[i] != nullptr && !grow(kTransferBytes)) return;
+        }
+        list_.transfers_.push_back(std::move(copies));
+        l.transfer = uint32_t(list_.transfers_.size() - 1);
       }
-      list_.transfers_.push_back(std::move(copies));
-      more = uint32_t(list_.transfers_.size() - 1);
+      more = l.transfer;
+      break;
+    }
+    case Call::fill_pattern:
+    case Call::stroke_pattern: {
+      const bool fill = field == Call::fill_pattern;
+      GfxPattern *pattern = fill ? state->getFillPattern() : state->getStrokePattern();
+      (fill ? l.fillPattern : l.strokePattern) = pattern != nullptr;
+      if (pattern != nullptr) {
+        std::unique_ptr<GfxPattern> copy(pattern->copy());
+        const uint64_t bytes = pattern->getType() == 2
+                                   ? ShadingBytes(*static_cast<GfxShadingPattern *>(pattern)->getShading())
+                                   : kShadingBytes;
+        if (!copy || !grow(bytes)) return give_up();
+        list_.patterns_.push_back(std::move(copy));
+        more = uint32_t(list_.patterns_.size());
+      }
       break;
     }
     case Call::intent:
@@ -387,7 +429,7 @@ void ListTaker::keep(Call field, GfxState *state, bool quiet) {
       more = uint32_t(list_.intents_.size() - 1);
       break;
     case Call::font: {
-      l.font = state->getFont().get();
+      l.font = state->getFont();
       l.fontSize = state->getFontSize();
       if (list_.fonts_.empty() || list_.fonts_.back().font != state->getFont() ||
           !Same(list_.fonts_.back().size, l.fontSize)) {
@@ -421,6 +463,12 @@ void ListTaker::mark(Call call, GfxState *state) {
 
 void ListTaker::catch_up(GfxState *state, bool text) {
   Look &l = looks_.back();
+  double box[4];
+  state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
+  if (std::memcmp(box, l.clipBox, sizeof box) != 0) {
+    std::memcpy(l.clipBox, box, sizeof box);
+    step(Call::clip_box, true, keep_numbers({box[0], box[1], box[2], box[3]}));
+  }
   if (!SameMatrix(state->getCTM(), l.ctm)) {
     const double *m = state->getCTM();
     std::memcpy(l.ctm, m, sizeof l.ctm);
@@ -534,6 +582,11 @@ void ListTaker::paint(Call call, GfxState *state) {
     return;
   catch_up(state, false);
   step(call, false, keep_path(state, call == Call::stroke));
+  // A clip's box as the renderer made it, before telling the device.
+  if (call == Call::clip || call == Call::eo_clip || call == Call::clip_to_stroke) {
+    Look &l = looks_.back();
+    state->getClipBBox(&l.clipBox[0], &l.clipBox[1], &l.clipBox[2], &l.clipBox[3]);
+  }
 }
 
 bool ListTaker::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {

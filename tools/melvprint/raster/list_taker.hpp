@@ -153,6 +153,9 @@ class ListTaker : public OutputDev {
   // Keeps a shading the device draws itself; true: the library has
   // nothing more to do with it.
   bool keep_shading(GfxState *state, GfxShading *shading, double tMin, double tMax);
+  // Whether transfer functions are those the list keeps at `kept` (or
+  // the page's first).
+  bool same_transfer(Function **functions, uint32_t kept) const;
   // Whether the state's value of `field` differs from the list's.
   bool differs(Call field, GfxState *state);
   // Keeps the state's value of `field` as a step, quiet or not.

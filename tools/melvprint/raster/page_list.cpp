@@ -141,8 +141,18 @@ class PageList::Playback {
     if (painted && (p.bottom < top || p.top >= bottom)) return false;
     tell_put_off();
     state_->setPath(list_.path_of(p));
+    pathSet_ = true;
     return true;
   }
+  // Clears a path set for a step once the step is made.
+  struct PathCleared {
+    Playback &playback;
+    ~PathCleared() {
+      if (!playback.pathSet_) return;
+      playback.state_->clearPath();
+      playback.pathSet_ = false;
+    }
+  };
 
   const PageList &list_;
   OutputDev &device_;
@@ -150,6 +160,7 @@ class PageList::Playback {
   double shift_;
   GfxState *state_;
   uint64_t putOff_ = 0;
+  bool pathSet_ = false;
 };
 
 bool PageList::Playback::set(const Step &s) {
@@ -204,6 +215,22 @@ bool PageList::Playback::set(const Step &s) {
     case Call::rise: state->setRise(number(s.more)); return true;
     case Call::word_space: state->setWordSpace(number(s.more)); return true;
     case Call::horiz_scaling: state->setHorizScaling(ScalingPercent(number(s.more))); return true;
+    case Call::fill_pattern:
+      state->setFillPattern(s.more != 0 ? list_.patterns_[s.more - 1]->copy() : nullptr);
+      return true;
+    case Call::stroke_pattern:
+      state->setStrokePattern(s.more != 0 ? list_.patterns_[s.more - 1]->copy() : nullptr);
+      return true;
+    case Call::clip_box: {
+      // The box as the renderer narrowed it, on the strip: set in device
+      // space, where the matrix is whole-row moves alone.
+      double m[6];
+      std::copy_n(state->getCTM(), 6, m);
+      state->setCTM(1, 0, 0, 1, 0, 0);
+      state->clipToRect(number(s.more), number(s.more, 1) + shift_, number(s.more, 2), number(s.more, 3) + shift_);
+      state->setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+      return true;
+    }
     default: return false;
   }
 }
@@ -254,6 +281,10 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
     return;
   }
   GfxState *state = state_;
+  // The path goes with its paint, as the renderer clears it after each:
+  // a device that builds a path of its own on the state (a shading's
+  // box) builds it on nothing.
+  const PathCleared cleared{*this};
   switch (s.call) {
     case Call::stroke: {
       const Path &p = list_.paths_[s.more];
@@ -271,29 +302,34 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
       if (path(s.more, true, top, bottom)) device_.stroke(state);
       break;
     }
-    case Call::fill:
+    case Call::fill: {
       if (path(s.more, true, top, bottom)) device_.fill(state);
       break;
-    case Call::eo_fill:
+    }
+    case Call::eo_fill: {
       if (path(s.more, true, top, bottom)) device_.eoFill(state);
       break;
+    }
     // A clip changes the state, as the renderer's clip does, before the
     // device is told.
-    case Call::clip:
+    case Call::clip: {
       path(s.more, false, top, bottom);
       state->clip();
       device_.clip(state);
       break;
-    case Call::eo_clip:
+    }
+    case Call::eo_clip: {
       path(s.more, false, top, bottom);
       state->clip();
       device_.eoClip(state);
       break;
-    case Call::clip_to_stroke:
+    }
+    case Call::clip_to_stroke: {
       path(s.more, false, top, bottom);
       state->clipToStrokePath();
       device_.clipToStrokePath(state);
       break;
+    }
     default:
       tell_put_off();
       switch (s.call) {
@@ -314,7 +350,17 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
         case Call::shading: {
           const Shading &d = list_.shadings_[s.more];
           if (d.bottom < top || d.top >= bottom) break;
+          // The renderer gives a separation's or DeviceN space the map
+          // of its inks each time it draws a shading of it, never freeing
+          // the last: each strip draws a copy of its own.
           GfxShading *shading = d.shading.get();
+          std::unique_ptr<GfxShading> copy;
+          const GfxColorSpaceMode mode = shading->getColorSpace()->getMode();
+          if (mode == csSeparation || mode == csDeviceN) {
+            copy.reset(shading->copy());
+            if (!copy) break;
+            shading = copy.get();
+          }
           switch (shading->getType()) {
             case 1: device_.functionShadedFill(state, static_cast<GfxFunctionShading *>(shading)); break;
             case 2: device_.axialShadedFill(state, static_cast<GfxAxialShading *>(shading), d.tMin, d.tMax); break;

@@ -12,9 +12,13 @@
 // the renderer set it before telling its device. What is large and does
 // not change from mark to mark is kept once and shared: colour spaces
 // (the device's own three kept once for the page however often a page
-// sets them), dash arrays, transfer functions and fonts. A change to the
-// value already in force is no step at all: a page whose every mark sets
-// its own colour, grey or width costs a few bytes a mark.
+// sets them), dash arrays, transfer functions and fonts. A change the
+// renderer would draw the same by is no step at all (a colour is its
+// numbers in its space; spaces and functions are told by what they are,
+// same_state.hpp): a page whose every mark sets its own colour, grey or
+// width costs a few bytes a mark, and one whose every mark is made in a
+// save of its own no more. What the renderer changes untold (its matrix,
+// the clip's box, whether a pattern is set) is kept with the next mark.
 //
 // Only pages of paths, text and shadings are taken (fills, strokes, clips
 // and glyphs of fonts the library rasterizes, in any colour, opacity or
@@ -122,7 +126,7 @@ class PageList {
     fill_space, stroke_space, fill_colour, stroke_colour, blend, fill_opacity, stroke_opacity, fill_overprint,
     stroke_overprint, overprint_mode, transfer, clear_soft_mask, intent, stroke, fill, eo_fill, clip, eo_clip,
     clip_to_stroke, begin_form, end_form, font, text_matrix, char_space, render, rise, word_space, horiz_scaling,
-    begin_text, end_text, glyph, shading
+    begin_text, end_text, glyph, shading, clip_box, fill_pattern, stroke_pattern
   };
   struct Step {
     Call call;
@@ -188,6 +192,11 @@ class PageList {
   std::vector<std::array<std::unique_ptr<Function>, 4>> transfers_;
   std::vector<Font> fonts_;
   std::vector<Shading> shadings_;
+  // The patterns a page's fills and strokes were set to, as copies: the
+  // devices read of one only that it is set (the renderer lays a shading
+  // pattern's stroke by the stroke's opacity), its shadings coming as
+  // steps of their own.
+  std::vector<std::unique_ptr<GfxPattern>> patterns_;
   std::vector<std::string> intents_;
   Chunks<Path> paths_;
   // The paths' pieces and their points, kept flat: a path of the

@@ -292,6 +292,12 @@ PdfDocument::Drawings PdfDocument::drawings() const {
   return drawings;
 }
 
+std::optional<PdfDocument::StripPlace> PdfDocument::strip_place() const {
+  if (!strip_ || strip_->device == nullptr) return std::nullopt;
+  const StripDevice &device = *strip_->device;
+  return StripPlace{strip_->y, strip_->y - device.first_row(), strip_->width, device.bitmap_rows()};
+}
+
 std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
                                                uint64_t smallStripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);

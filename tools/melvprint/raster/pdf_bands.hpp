@@ -164,6 +164,17 @@ class PdfDocument {
   };
   Drawings drawings() const;
 
+  // Where the strip last drawn lies: its first page row, the rows the page
+  // is moved up by onto its bitmap, and the bitmap's size (the renderer's
+  // sums are made there, and some bounded by it); nothing before the
+  // first. For tests that draw the page there.
+  struct StripPlace {
+    LONG firstRow = 0;
+    LONG movedUp = 0;
+    LONG width = 0, bitmapRows = 0;
+  };
+  std::optional<StripPlace> strip_place() const;
+
  private:
   struct Strip;
   PdfDocument();

@@ -39,7 +39,9 @@ const char *const kSpeedPageNames =
     "profiled-photo     the photo under an sRGB colour profile\n"
     "shaded-boxes       200 small boxes filled with axial and radial shadings\n"
     "tiling-pattern     the page filled with a coloured tiling pattern of 12-point cells\n"
-    "colour-circles     50,000 small circles, each filled in its own colour\n";
+    "colour-circles     50,000 small circles, each filled in its own colour\n"
+    "soft-mask          shadings, 100 clipped shadings, and a group of 200 boxes and a radial\n"
+    "                   shading multiplied through a luminosity soft mask\n";
 
 namespace {
 

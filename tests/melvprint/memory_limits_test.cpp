@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <thread>
@@ -242,6 +243,93 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
       EXPECT_EQ(run.code(), 3) << run.err;
       EXPECT_EQ(run.err, "melvdump: " + (reference / "job.melv").string() + ": page 1: memory ran out\n");
       EXPECT_FALSE(fs::exists(out / "page-1.png"));
+    }
+  }
+}
+
+// How a run under a limit ended, its output folder `out` and `temporary`
+// (the TMPDIR of its temporary root) looked at: as a run without one
+// (exit 0, the output and its pictures only: true), or with exit 3, one
+// line of memory that ran out and nothing in `out` (false); nothing left in
+// `temporary` either way.
+bool PrintedOrRanOut(const Finished &run, const fs::path &out, const fs::path &temporary) {
+  EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  if (run.code() == 0) {
+    EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
+    return true;
+  }
+  EXPECT_EQ(run.code(), 3) << run.err;
+  const std::vector<std::string> lines = ToolMessages(run.err);
+  EXPECT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(!lines.empty() && lines.back().ends_with(": memory ran out")) << run.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+  return false;
+}
+
+// A speed benchmark's page (mksample --speed-page KIND) in `mode` under
+// `limits`.
+struct PageUnderLimits {
+  const char *kind;
+  std::vector<std::string> mode;
+  std::vector<Limit> limits;
+};
+
+// Each run under a limit ends as the run without one (the same stream, the
+// output and its pictures only) or with exit 3 and one line naming the page
+// or the step, nothing left behind; never by a signal. The page of shadings,
+// clipped shadings, a group of boxes and a soft mask, under limits that the
+// group's, the soft mask's or a strip's bitmap does not fit, and pages each
+// drawn its own way.
+TEST(MemoryRunsOut, TheSpeedPagesUnderLimitsPrintWholeOrSaySo) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  const fs::path temporary = root() / "tmp", out = root() / "out", reference = root() / "reference";
+  fs::create_directories(temporary);
+  fs::create_directories(reference);
+  const std::vector<std::string> grey = {"--grey"}, vector = {"--vector"};
+  const PageUnderLimits pages[] = {
+      {"soft-mask", {}, {{"as", 210, Limit::either}, {"data", 280, Limit::either}}},
+      {"soft-mask", grey, {{"as", 310, Limit::either}, {"data", 180, Limit::either}}},
+      {"soft-mask", vector, {{"as", 200, Limit::either}, {"data", 290, Limit::either}}},
+      {"line-plot-1m", {}, {{"as", 100, Limit::either}, {"as", 120, Limit::either}}},
+      {"tiling-pattern", {}, {{"as", 150, Limit::either}}},
+      {"photo", grey, {{"data", 200, Limit::either}}},
+      {"map", vector, {{"as", 150, Limit::either}}},
+  };
+  // The job of `kind` in `mode` into `into`, within `limit` (none when null).
+  const auto melvprint = [&](const char *kind, const std::vector<std::string> &mode, const Limit *limit,
+                             const fs::path &into) {
+    std::vector<std::string> args = {"-u", "MELVPLAT_ROOT", "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPRINT,
+                                     "--dpi", "600", "--out", (into / "job.melv").string()};
+    args.insert(args.end(), mode.begin(), mode.end());
+    args.push_back((root() / (std::string(kind) + ".pdf")).string());
+    if (limit == nullptr) return run_program("/usr/bin/env", args);
+    args.insert(args.begin(), {LimitArgument(*limit), "/usr/bin/env"});
+    return run_program("/usr/bin/prlimit", args);
+  };
+  std::map<std::string, std::string> streams;  // the runs without a limit, made when first needed
+  for (const PageUnderLimits &page : pages) {
+    if (!fs::exists(root() / (std::string(page.kind) + ".pdf"))) {
+      const Finished made = run_program(MELV_TOOL_MKSAMPLE, {"--speed-page", page.kind,
+                                                             (root() / (std::string(page.kind) + ".pdf")).string()});
+      ASSERT_EQ(made.code(), 0) << made.err;
+    }
+    std::string name = page.kind;
+    for (const std::string &flag : page.mode) name += " " + flag;
+    for (const Limit &limit : page.limits) {
+      SCOPED_TRACE(name + " within --" + limit.kind + " " + std::to_string(limit.megabytes) + " MB");
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const Finished run = melvprint(page.kind, page.mode, &limit, out);
+      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+      if (!PrintedOrRanOut(run, out, temporary)) continue;
+      if (streams.count(name) == 0) {
+        fs::remove_all(reference);
+        fs::create_directories(reference);
+        const Finished whole = melvprint(page.kind, page.mode, nullptr, reference);
+        ASSERT_EQ(whole.code(), 0) << whole.err;
+        streams[name] = read_file(reference / "job.melv");
+      }
+      EXPECT_TRUE(read_file(out / "job.melv") == streams[name]) << "the stream, whole";
     }
   }
 }

@@ -334,6 +334,67 @@ TEST(MemoryRunsOut, TheSpeedPagesUnderLimitsPrintWholeOrSaySo) {
   }
 }
 
+// A job's steps before and after its pages (the printer's set-up, the
+// document read, the driver opened, the stream checked) under limits that
+// they do not fit: one line (the driver's set-up may fail for want of
+// memory with another error of its own), and neither the output's nor the
+// pictures' temporaries left beside them, nor a temporary root.
+TEST(MemoryRunsOut, AJobsStepsUnderSmallLimitsLeaveNothing) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  write_file("text.pdf", TextPage());
+  const fs::path temporary = root() / "tmp", out = root() / "out", cache = root() / "cache";
+  fs::create_directories(temporary);
+  for (const char *kind : {"as", "data"})
+    for (int megabytes = 24; megabytes <= 64; megabytes += 2) {
+      const Limit limit{kind, megabytes, Limit::either};
+      SCOPED_TRACE(std::string("within --") + kind + " " + std::to_string(megabytes) + " MB");
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const Finished run = run_program(
+          "/usr/bin/prlimit", {LimitArgument(limit), "/usr/bin/env", "-u", "MELVPLAT_ROOT",
+                               "TMPDIR=" + temporary.string(), "XDG_CACHE_HOME=" + cache.string(),
+                               MELV_TOOL_MELVPRINT, "--out", (out / "job.melv").string(), (root() / "text.pdf").string()});
+      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+      // The system's loader, before the program runs, may not find room for
+      // a library: its own message and exit.
+      if (run.code() == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+      if (run.code() == 0) {
+        EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
+        continue;
+      }
+      EXPECT_TRUE(run.code() == 3 || run.code() == 1) << run.err;
+      EXPECT_EQ(ToolMessages(run.err).size(), 1u) << run.err;
+      EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+    }
+}
+
+// melvpages, all 79 pages drawn into a folder it makes, under limits they
+// do not fit: every one drawn, or exit 3 with one line and no folder, no
+// temporary root; never an abort.
+TEST(MemoryRunsOut, MelvpagesDrawsEveryPageOrSaysSoAndLeavesNothing) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  const fs::path temporary = root() / "tmp", pages = root() / "pages";
+  fs::create_directories(temporary);
+  for (const int megabytes : {34, 38, 42, 46, 60}) {
+    const Limit limit{"as", megabytes, Limit::either};
+    SCOPED_TRACE("within --as " + std::to_string(megabytes) + " MB");
+    fs::remove_all(pages);
+    const Finished run =
+        run_program("/usr/bin/prlimit", {LimitArgument(limit), "/usr/bin/env", "-u", "MELVPLAT_ROOT",
+                                         "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPAGES, pages.string()});
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+    if (run.code() == 0) {
+      EXPECT_EQ(Entries(pages).size(), 81u) << "79 pictures, the index and the controls' table";
+    } else {
+      EXPECT_EQ(run.code(), 3) << run.err;
+      EXPECT_EQ(run.err, "melvpages: memory ran out\n");
+      EXPECT_FALSE(fs::exists(pages)) << "no folder, whole or in part";
+    }
+    EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+}
+
 // How a drawing run in a process of its own ended, what it said, and
 // whether its file was removed.
 struct Ended {

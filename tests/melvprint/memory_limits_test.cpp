@@ -9,6 +9,8 @@
 // optimised_build).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "cairo_memory.hpp"
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "hostile_pdfs.hpp"
@@ -457,6 +461,75 @@ TEST(MemoryRunsOut, WhereTheLibraryGivesUpTheRunEndsWithExit3AndItsFilesGo) {
       EXPECT_TRUE(ended.removed) << "the run's files go";
     } else {
       EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGABRT) << ended.status << "\n" << ended.err;
+    }
+  }
+}
+
+// A cairo context at an address nothing is mapped at: cairo's code faults
+// on its first look at it.
+cairo_t *Unmapped() {
+  void *page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ::munmap(page, 4096);
+  return static_cast<cairo_t *>(page);
+}
+
+// The program takes a fault as memory that ran out only where cairo's own
+// drawing call faulted after an allocation of its failed, while a picture is
+// drawn: any other fault, or a SIGSEGV sent by kill, ends it by the signal,
+// whatever errno said before.
+TEST(MemoryRunsOut, OnlyCairosFaultAfterItsAllocationFailedIsTakenForMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime takes every fault itself";
+  const struct {
+    const char *name;
+    std::function<void()> drawing;
+    bool memory;  // else it ends by the signal
+  } cases[] = {
+      {"a fault in cairo's drawing call after its allocation failed",
+       [] {
+         dump::CairoDraw([] {
+           errno = ENOMEM;
+           cairo_fill(Unmapped());
+         });
+       },
+       true},
+      {"a fault in cairo's drawing call, ENOMEM left from before it",
+       [] {
+         errno = ENOMEM;
+         dump::CairoDraw([] { cairo_fill(Unmapped()); });
+       },
+       false},
+      {"a fault in cairo's code outside a drawing call, errno ENOMEM",
+       [] {
+         errno = ENOMEM;
+         cairo_fill(Unmapped());
+       },
+       false},
+      {"a SIGSEGV sent by kill within a drawing call whose allocation failed",
+       [] {
+         dump::CairoDraw([] {
+           errno = ENOMEM;
+           ::kill(::getpid(), SIGSEGV);
+         });
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    for (const bool picture : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (picture ? ", a picture being drawn" : ", no picture being drawn"));
+      const Ended ended = RunInAChild([&] {
+        const print::PageScope page(4);
+        if (picture) dump::DrawingPicture(4);
+        c.drawing();
+        return 0;
+      });
+      if (c.memory && picture) {
+        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status << "\n" << ended.err;
+        EXPECT_EQ(ended.err, "melvprint: page 4: memory ran out\n");
+        EXPECT_TRUE(ended.removed) << "the run's files go";
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGSEGV) << ended.status << "\n"
+                                                                                    << ended.err;
+      }
     }
   }
 }

@@ -430,7 +430,7 @@ void PageCanvas::on_device_char(const Record &record) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
-    cairo_fill(cr);
+    CairoDraw([&] { cairo_fill(cr); });
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS) {

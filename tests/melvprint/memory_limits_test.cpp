@@ -1,5 +1,7 @@
 // A job whose memory runs out ends with exit 3 and one line naming the
-// page, never by a signal, and leaves nothing behind, however it ran out:
+// page, never by a signal, and leaves nothing behind, however it ran out
+// (and a vector page's picture that takes longer than the page may is
+// left out, the job standing):
 // melvprint run as a program under address-space and data limits (prlimit,
 // as a user's `ulimit -v` gives), in raster and in vector mode, melvdump
 // drawing a vector page's picture under them, and the drawing thread's last
@@ -156,11 +158,11 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
 }
 
 // One path of 100,000 points wandering across the page, stroked: a vector
-// job hands it to the driver whole, and its picture is one shape of some
-// 40 MB of edges for the graphics library, which runs out of memory in the
-// middle of it under limits about the job's own size.
-std::string LongPathPage() {
-  std::string content = "0.5 w 1 j 1 J\n";
+// job hands it to the driver whole, and its picture strokes it a piece at a
+// time, each piece's edges for the graphics library, which runs out of
+// memory in the middle of one under limits about the job's own size.
+std::string LongPathPage(double width = 0.5) {
+  std::string content = std::to_string(width) + " w 1 j 1 J\n";
   unsigned seed = 1;
   double y = 400;
   char point[48];
@@ -206,7 +208,8 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
   const std::string stream = read_file(reference / "job.melv");
   const std::string picture = read_file(reference / "job.melv.pages/page-1.png");
   ASSERT_FALSE(picture.empty());
-  const Limit jobs[] = {{"as", 80, Limit::runs_out}, {"as", 110, Limit::either},  {"as", 120, Limit::either},
+  const Limit jobs[] = {{"as", 70, Limit::runs_out}, {"as", 80, Limit::either},   {"as", 110, Limit::either},
+                        {"as", 120, Limit::either},
                         {"as", 400, Limit::prints},  {"data", 70, Limit::either}, {"data", 110, Limit::either},
                         {"data", 400, Limit::prints}};
   for (const Limit &limit : jobs) {
@@ -229,7 +232,8 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
     EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
   }
   // The picture drawn by melvdump from the stream alone.
-  const Limit pictures[] = {{"as", 60, Limit::runs_out}, {"as", 100, Limit::either}, {"as", 120, Limit::either},
+  const Limit pictures[] = {{"as", 30, Limit::runs_out}, {"as", 40, Limit::either}, {"as", 60, Limit::either},
+                            {"as", 100, Limit::either}, {"as", 120, Limit::either},
                             {"as", 400, Limit::prints},  {"data", 60, Limit::either}, {"data", 100, Limit::either}};
   for (const Limit &limit : pictures) {
     SCOPED_TRACE(std::string("melvdump's picture within --") + limit.kind + " " + std::to_string(limit.megabytes) +
@@ -463,6 +467,36 @@ TEST(MemoryRunsOut, WhereTheLibraryGivesUpTheRunEndsWithExit3AndItsFilesGo) {
       EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGABRT) << ended.status << "\n" << ended.err;
     }
   }
+}
+
+// A vector page that prints well within its time but whose picture takes
+// longer (a long path stroked 40 points wide, round joins, which cairo's
+// stroker makes costly): the picture stops at the page's limit, the job
+// stands with the stream checked whole, and the summary says which
+// picture is not drawn and why.
+TEST(PageLimits, AVectorPagesPictureLongerThanItsTimeIsLeftOutAndTheJobStands) {
+  if (kSanitized) GTEST_SKIP() << "the optimised build's times";
+  write_file("wide-path.pdf", LongPathPage(40));
+  const fs::path out = root() / "out", reference = root() / "reference";
+  fs::create_directories(out);
+  fs::create_directories(reference);
+  const auto melvprint = [&](const fs::path &into, std::vector<std::string> more) {
+    std::vector<std::string> args = {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--vector", "--dpi", "600",
+                                     "--out", (into / "job.melv").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back((root() / "wide-path.pdf").string());
+    return run_program("/usr/bin/env", args);
+  };
+  const Finished whole = melvprint(reference, {"--no-pictures"});
+  ASSERT_EQ(whole.code(), 0) << whole.err;
+  const Finished run = melvprint(out, {"--page-time", "1"});
+  ASSERT_EQ(run.code(), 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("picture:    page 1 not drawn: more than 1 s of processor time, the limit of a page\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("melvdump --check: OK\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(read_file(out / "job.melv") == read_file(reference / "job.melv")) << "the stream, whole";
+  EXPECT_EQ(Entries(out / "job.melv.pages"), std::vector<std::string>{}) << "no picture of the page";
 }
 
 // A cairo context at an address nothing is mapped at: cairo's code faults

@@ -3,6 +3,7 @@
 #include "page_canvas.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -112,6 +113,19 @@ std::int64_t Under(std::int64_t i, std::int64_t across, std::int64_t page_across
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<bool (*)()> g_drawingStop{nullptr};
+
+}  // namespace
+
+void SetDrawingStop(bool (*stop)()) { g_drawingStop.store(stop); }
+
+bool DrawingStops() {
+  bool (*const stop)() = g_drawingStop.load(std::memory_order_relaxed);
+  return stop != nullptr && stop();
+}
 
 std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resolution) {
   constexpr std::int64_t kBoxLineDpi = 150;

@@ -95,6 +95,8 @@ void *FaultingCode(void *context) {
 #endif
 }
 
+// The fault's handler while a picture is drawn: memory's end, or the
+// signal again with its default action.
 extern "C" void CairoFaulted(int signal, siginfo_t *info, void *context) {
   const int error = errno;
   const CairoMemoryEnd end = g_memoryEnd.load();

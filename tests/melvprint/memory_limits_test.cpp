@@ -1,5 +1,7 @@
 // A job whose memory runs out ends with exit 3 and one line naming the
-// page, never by a signal, and leaves nothing behind, however it ran out:
+// page, never by a signal, and leaves nothing behind, however it ran out
+// (and a vector page's picture that takes longer than the page may is
+// left out, the job standing):
 // melvprint run as a program under address-space and data limits (prlimit,
 // as a user's `ulimit -v` gives), in raster and in vector mode, melvdump
 // drawing a vector page's picture under them, and the drawing thread's last
@@ -9,6 +11,8 @@
 // optimised_build).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,14 +20,17 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cairo_memory.hpp"
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "hostile_pdfs.hpp"
@@ -151,11 +158,11 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
 }
 
 // One path of 100,000 points wandering across the page, stroked: a vector
-// job hands it to the driver whole, and its picture is one shape of some
-// 40 MB of edges for the graphics library, which runs out of memory in the
-// middle of it under limits about the job's own size.
-std::string LongPathPage() {
-  std::string content = "0.5 w 1 j 1 J\n";
+// job hands it to the driver whole, and its picture strokes it a piece at a
+// time, each piece's edges for the graphics library, which runs out of
+// memory in the middle of one under limits about the job's own size.
+std::string LongPathPage(double width = 0.5) {
+  std::string content = std::to_string(width) + " w 1 j 1 J\n";
   unsigned seed = 1;
   double y = 400;
   char point[48];
@@ -201,7 +208,8 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
   const std::string stream = read_file(reference / "job.melv");
   const std::string picture = read_file(reference / "job.melv.pages/page-1.png");
   ASSERT_FALSE(picture.empty());
-  const Limit jobs[] = {{"as", 80, Limit::runs_out}, {"as", 110, Limit::either},  {"as", 120, Limit::either},
+  const Limit jobs[] = {{"as", 70, Limit::runs_out}, {"as", 80, Limit::either},   {"as", 110, Limit::either},
+                        {"as", 120, Limit::either},
                         {"as", 400, Limit::prints},  {"data", 70, Limit::either}, {"data", 110, Limit::either},
                         {"data", 400, Limit::prints}};
   for (const Limit &limit : jobs) {
@@ -224,7 +232,8 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
     EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
   }
   // The picture drawn by melvdump from the stream alone.
-  const Limit pictures[] = {{"as", 60, Limit::runs_out}, {"as", 100, Limit::either}, {"as", 120, Limit::either},
+  const Limit pictures[] = {{"as", 30, Limit::runs_out}, {"as", 40, Limit::either}, {"as", 60, Limit::either},
+                            {"as", 100, Limit::either}, {"as", 120, Limit::either},
                             {"as", 400, Limit::prints},  {"data", 60, Limit::either}, {"data", 100, Limit::either}};
   for (const Limit &limit : pictures) {
     SCOPED_TRACE(std::string("melvdump's picture within --") + limit.kind + " " + std::to_string(limit.megabytes) +
@@ -243,6 +252,154 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
       EXPECT_EQ(run.err, "melvdump: " + (reference / "job.melv").string() + ": page 1: memory ran out\n");
       EXPECT_FALSE(fs::exists(out / "page-1.png"));
     }
+  }
+}
+
+// How a run under a limit ended, its output folder `out` and `temporary`
+// (the TMPDIR of its temporary root) looked at: as a run without one
+// (exit 0, the output and its pictures only: true), or with exit 3, one
+// line of memory that ran out and nothing in `out` (false); nothing left in
+// `temporary` either way.
+bool PrintedOrRanOut(const Finished &run, const fs::path &out, const fs::path &temporary) {
+  EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  if (run.code() == 0) {
+    EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
+    return true;
+  }
+  EXPECT_EQ(run.code(), 3) << run.err;
+  const std::vector<std::string> lines = ToolMessages(run.err);
+  EXPECT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(!lines.empty() && lines.back().ends_with(": memory ran out")) << run.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+  return false;
+}
+
+// A speed benchmark's page (mksample --speed-page KIND) in `mode` under
+// `limits`.
+struct PageUnderLimits {
+  const char *kind;
+  std::vector<std::string> mode;
+  std::vector<Limit> limits;
+};
+
+// Each run under a limit ends as the run without one (the same stream, the
+// output and its pictures only) or with exit 3 and one line naming the page
+// or the step, nothing left behind; never by a signal. The page of shadings,
+// clipped shadings, a group of boxes and a soft mask, under limits that the
+// group's, the soft mask's or a strip's bitmap does not fit, and pages each
+// drawn its own way.
+TEST(MemoryRunsOut, TheSpeedPagesUnderLimitsPrintWholeOrSaySo) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  const fs::path temporary = root() / "tmp", out = root() / "out", reference = root() / "reference";
+  fs::create_directories(temporary);
+  fs::create_directories(reference);
+  const std::vector<std::string> grey = {"--grey"}, vector = {"--vector"};
+  const PageUnderLimits pages[] = {
+      {"soft-mask", {}, {{"as", 210, Limit::either}, {"data", 280, Limit::either}}},
+      {"soft-mask", grey, {{"as", 310, Limit::either}, {"data", 180, Limit::either}}},
+      {"soft-mask", vector, {{"as", 200, Limit::either}, {"data", 290, Limit::either}}},
+      {"line-plot-1m", {}, {{"as", 100, Limit::either}, {"as", 120, Limit::either}}},
+      {"tiling-pattern", {}, {{"as", 150, Limit::either}}},
+      {"photo", grey, {{"data", 200, Limit::either}}},
+      {"map", vector, {{"as", 150, Limit::either}}},
+  };
+  // The job of `kind` in `mode` into `into`, within `limit` (none when null).
+  const auto melvprint = [&](const char *kind, const std::vector<std::string> &mode, const Limit *limit,
+                             const fs::path &into) {
+    std::vector<std::string> args = {"-u", "MELVPLAT_ROOT", "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPRINT,
+                                     "--dpi", "600", "--out", (into / "job.melv").string()};
+    args.insert(args.end(), mode.begin(), mode.end());
+    args.push_back((root() / (std::string(kind) + ".pdf")).string());
+    if (limit == nullptr) return run_program("/usr/bin/env", args);
+    args.insert(args.begin(), {LimitArgument(*limit), "/usr/bin/env"});
+    return run_program("/usr/bin/prlimit", args);
+  };
+  std::map<std::string, std::string> streams;  // the runs without a limit, made when first needed
+  for (const PageUnderLimits &page : pages) {
+    if (!fs::exists(root() / (std::string(page.kind) + ".pdf"))) {
+      const Finished made = run_program(MELV_TOOL_MKSAMPLE, {"--speed-page", page.kind,
+                                                             (root() / (std::string(page.kind) + ".pdf")).string()});
+      ASSERT_EQ(made.code(), 0) << made.err;
+    }
+    std::string name = page.kind;
+    for (const std::string &flag : page.mode) name += " " + flag;
+    for (const Limit &limit : page.limits) {
+      SCOPED_TRACE(name + " within --" + limit.kind + " " + std::to_string(limit.megabytes) + " MB");
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const Finished run = melvprint(page.kind, page.mode, &limit, out);
+      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+      if (!PrintedOrRanOut(run, out, temporary)) continue;
+      if (streams.count(name) == 0) {
+        fs::remove_all(reference);
+        fs::create_directories(reference);
+        const Finished whole = melvprint(page.kind, page.mode, nullptr, reference);
+        ASSERT_EQ(whole.code(), 0) << whole.err;
+        streams[name] = read_file(reference / "job.melv");
+      }
+      EXPECT_TRUE(read_file(out / "job.melv") == streams[name]) << "the stream, whole";
+    }
+  }
+}
+
+// A job's steps before and after its pages (the printer's set-up, the
+// document read, the driver opened, the stream checked) under limits that
+// they do not fit: one line (the driver's set-up may fail for want of
+// memory with another error of its own), and neither the output's nor the
+// pictures' temporaries left beside them, nor a temporary root.
+TEST(MemoryRunsOut, AJobsStepsUnderSmallLimitsLeaveNothing) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  write_file("text.pdf", TextPage());
+  const fs::path temporary = root() / "tmp", out = root() / "out", cache = root() / "cache";
+  fs::create_directories(temporary);
+  for (const char *kind : {"as", "data"})
+    for (int megabytes = 24; megabytes <= 64; megabytes += 2) {
+      const Limit limit{kind, megabytes, Limit::either};
+      SCOPED_TRACE(std::string("within --") + kind + " " + std::to_string(megabytes) + " MB");
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const Finished run = run_program(
+          "/usr/bin/prlimit", {LimitArgument(limit), "/usr/bin/env", "-u", "MELVPLAT_ROOT",
+                               "TMPDIR=" + temporary.string(), "XDG_CACHE_HOME=" + cache.string(),
+                               MELV_TOOL_MELVPRINT, "--out", (out / "job.melv").string(), (root() / "text.pdf").string()});
+      ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+      // The system's loader, before the program runs, may not find room for
+      // a library: its own message and exit.
+      if (run.code() == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+      if (run.code() == 0) {
+        EXPECT_EQ(Entries(out).size(), 2u) << "the output and its pictures only";
+        continue;
+      }
+      EXPECT_TRUE(run.code() == 3 || run.code() == 1) << run.err;
+      EXPECT_EQ(ToolMessages(run.err).size(), 1u) << run.err;
+      EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "no output, pictures or temporary";
+    }
+}
+
+// melvpages, all 79 pages drawn into a folder it makes, under limits they
+// do not fit: every one drawn, or exit 3 with one line and no folder, no
+// temporary root; never an abort.
+TEST(MemoryRunsOut, MelvpagesDrawsEveryPageOrSaysSoAndLeavesNothing) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers' reservations do not mix";
+  const fs::path temporary = root() / "tmp", pages = root() / "pages";
+  fs::create_directories(temporary);
+  for (const int megabytes : {34, 38, 42, 46, 60}) {
+    const Limit limit{"as", megabytes, Limit::either};
+    SCOPED_TRACE("within --as " + std::to_string(megabytes) + " MB");
+    fs::remove_all(pages);
+    const Finished run =
+        run_program("/usr/bin/prlimit", {LimitArgument(limit), "/usr/bin/env", "-u", "MELVPLAT_ROOT",
+                                         "TMPDIR=" + temporary.string(), MELV_TOOL_MELVPAGES, pages.string()});
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.err;
+    if (run.code() == 0) {
+      EXPECT_EQ(Entries(pages).size(), 81u) << "79 pictures, the index and the controls' table";
+    } else {
+      EXPECT_EQ(run.code(), 3) << run.err;
+      EXPECT_EQ(run.err, "melvpages: memory ran out\n");
+      EXPECT_FALSE(fs::exists(pages)) << "no folder, whole or in part";
+    }
+    EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
   }
 }
 
@@ -308,6 +465,105 @@ TEST(MemoryRunsOut, WhereTheLibraryGivesUpTheRunEndsWithExit3AndItsFilesGo) {
       EXPECT_TRUE(ended.removed) << "the run's files go";
     } else {
       EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGABRT) << ended.status << "\n" << ended.err;
+    }
+  }
+}
+
+// A vector page that prints well within its time but whose picture takes
+// longer (a long path stroked 40 points wide, round joins, which cairo's
+// stroker makes costly): the picture stops at the page's limit, the job
+// stands with the stream checked whole, and the summary says which
+// picture is not drawn and why.
+TEST(PageLimits, AVectorPagesPictureLongerThanItsTimeIsLeftOutAndTheJobStands) {
+  if (kSanitized) GTEST_SKIP() << "the optimised build's times";
+  write_file("wide-path.pdf", LongPathPage(40));
+  const fs::path out = root() / "out", reference = root() / "reference";
+  fs::create_directories(out);
+  fs::create_directories(reference);
+  const auto melvprint = [&](const fs::path &into, std::vector<std::string> more) {
+    std::vector<std::string> args = {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--vector", "--dpi", "600",
+                                     "--out", (into / "job.melv").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back((root() / "wide-path.pdf").string());
+    return run_program("/usr/bin/env", args);
+  };
+  const Finished whole = melvprint(reference, {"--no-pictures"});
+  ASSERT_EQ(whole.code(), 0) << whole.err;
+  const Finished run = melvprint(out, {"--page-time", "1"});
+  ASSERT_EQ(run.code(), 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("picture:    page 1 not drawn: more than 1 s of processor time, the limit of a page\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("melvdump --check: OK\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(read_file(out / "job.melv") == read_file(reference / "job.melv")) << "the stream, whole";
+  EXPECT_EQ(Entries(out / "job.melv.pages"), std::vector<std::string>{}) << "no picture of the page";
+}
+
+// A cairo context at an address nothing is mapped at: cairo's code faults
+// on its first look at it.
+cairo_t *Unmapped() {
+  void *page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ::munmap(page, 4096);
+  return static_cast<cairo_t *>(page);
+}
+
+// The program takes a fault as memory that ran out only where cairo's own
+// drawing call faulted after an allocation of its failed, while a picture is
+// drawn: any other fault, or a SIGSEGV sent by kill, ends it by the signal,
+// whatever errno said before.
+TEST(MemoryRunsOut, OnlyCairosFaultAfterItsAllocationFailedIsTakenForMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime takes every fault itself";
+  const struct {
+    const char *name;
+    std::function<void()> drawing;
+    bool memory;  // else it ends by the signal
+  } cases[] = {
+      {"a fault in cairo's drawing call after its allocation failed",
+       [] {
+         dump::CairoDraw([] {
+           errno = ENOMEM;
+           cairo_fill(Unmapped());
+         });
+       },
+       true},
+      {"a fault in cairo's drawing call, ENOMEM left from before it",
+       [] {
+         errno = ENOMEM;
+         dump::CairoDraw([] { cairo_fill(Unmapped()); });
+       },
+       false},
+      {"a fault in cairo's code outside a drawing call, errno ENOMEM",
+       [] {
+         errno = ENOMEM;
+         cairo_fill(Unmapped());
+       },
+       false},
+      {"a SIGSEGV sent by kill within a drawing call whose allocation failed",
+       [] {
+         dump::CairoDraw([] {
+           errno = ENOMEM;
+           ::kill(::getpid(), SIGSEGV);
+         });
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    for (const bool picture : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (picture ? ", a picture being drawn" : ", no picture being drawn"));
+      const Ended ended = RunInAChild([&] {
+        const print::PageScope page(4);
+        if (picture) dump::DrawingPicture(4);
+        c.drawing();
+        return 0;
+      });
+      if (c.memory && picture) {
+        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 3) << ended.status << "\n" << ended.err;
+        EXPECT_EQ(ended.err, "melvprint: page 4: memory ran out\n");
+        EXPECT_TRUE(ended.removed) << "the run's files go";
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGSEGV) << ended.status << "\n"
+                                                                                    << ended.err;
+      }
     }
   }
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -115,6 +116,19 @@ std::string PastItsSidesPdf() {
   return MiniPdf("0 g -60 0 60 600 re f 400 0 60 600 re f 100 250 200 100 re f", "", {}, "0 0 400 600");
 }
 
+// A dashed plot of 5,000 points: a picture strokes so long a path a piece
+// at a time, its dashes going on from one piece to the next.
+std::string LongPlotPdf() {
+  std::string content = "0.6 w 1 j 0 J [4 2] 0 d\n";
+  char point[48];
+  for (int i = 0; i < 5000; ++i) {
+    const double x = 40 + 515.0 * i / 5000, y = 420 + 250 * std::sin(i * 0.011) * std::cos(i * 0.0017);
+    std::snprintf(point, sizeof point, "%.2f %.2f %c\n", x, y, i == 0 ? 'm' : 'l');
+    content += point;
+  }
+  return MiniPdf(content + "S");
+}
+
 // A filled-in form whose appearances the reader makes (NeedAppearances):
 // a ticked check box in ZapfDingbats, which the form's resources lack, and
 // a text field.
@@ -142,6 +156,7 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"held-out pattern stencil", Held("pattern-stencil", PatternStencilPdf())},
       {"held-out crop box", Held("cropped", CroppedPdf())},
       {"held-out drawing past a fitted page's sides", Held("past-its-sides", PastItsSidesPdf())},
+      {"held-out long dashed plot", Held("long-plot", LongPlotPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);

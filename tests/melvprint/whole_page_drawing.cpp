@@ -143,7 +143,7 @@ const WholePage::Moved &WholePage::moved_up(const PdfDocument::StripPlace &place
   return moved_.back();
 }
 
-bool WholePage::as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit,
+bool WholePage::as_drawn_moved(PdfDocument &pdf, LONG row, bool oneBit,
                                const uint8_t *drawn) const {
   const Paper paper = A4WithMargins(dpi_);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
@@ -201,7 +201,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
       const uint8_t *want = ReferenceRow(*colour_, top + y + paper.offset.y, margin_) + (paper.offset.x + margin_) * 3;
       if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
-      if (as_drawn_moved(pdfBytes, *pdf, top + y, false, band.row(y))) {
+      if (as_drawn_moved(*pdf, top + y, false, band.row(y))) {
         ++found.movedRows;
         continue;
       }
@@ -228,7 +228,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     }
     for (LONG y = 0; y < cut.bandRows; ++y) {
       if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width + 7) / 8) == 0) continue;
-      if (as_drawn_moved(pdfBytes, *pdf, top + y, true, bits.row(y))) {
+      if (as_drawn_moved(*pdf, top + y, true, bits.row(y))) {
         ++found.movedRows;
         continue;
       }

@@ -118,7 +118,7 @@ class WholePage {
   // Whether printable row `row`, as `drawn` in the band just made (or
   // drawn again alone, where the strip that drew it is not the last), is
   // what the renderer alone draws of it moved as its strip was.
-  bool as_drawn_moved(const std::string &pdfBytes, PdfDocument &pdf, LONG row, bool oneBit, const uint8_t *drawn) const;
+  bool as_drawn_moved(PdfDocument &pdf, LONG row, bool oneBit, const uint8_t *drawn) const;
 
   // The page the renderer alone draws: the strips' own, or the same page
   // written as the strips draw it.

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -457,6 +458,35 @@ TEST(OutputFiles, ToolsOnAFullDiskLeaveNoCutFile) {
       EXPECT_NE(run.err.find(first + ": cannot write: No space left on device"), std::string::npos) << run.err;
       EXPECT_EQ(run.files, before) << "nothing under a final name but what was there, no temporary";
     }
+  }
+}
+
+// Tools that make a folder of pictures, on a full disk: one message with
+// the system's reason, exit 3, and no folder left, empty or in part.
+TEST(OutputFiles, PictureFoldersOnAFullDiskGoWhole) {
+  write_inputs();
+  const fs::path folder = root() / "full" / "pictures";
+  fs::create_directories(folder);
+  const struct {
+    const char *name;
+    const char *program;
+    std::vector<std::string> arguments;
+    std::size_t room;  // for a part of what it writes
+  } cases[] = {
+      {"melvdump", MELV_TOOL_MELVDUMP,
+       {"--pictures", (folder / "made").string(), (root() / "inputs/pictures.melv").string()}, 0},
+      {"melvpages", MELV_TOOL_MELVPAGES, {(folder / "made").string()}, 8192},
+      {"melvpages, a folder under it", MELV_TOOL_MELVPAGES, {(folder / "made" / "within").string()}, 8192},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(folder.string(), {}, c.room, c.program, c.arguments);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one message: " << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(run.files, (std::map<std::string, std::string>{})) << "no folder left";
   }
 }
 

@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <streambuf>
+#include <utility>
 
 #include "tool_convention.hpp"
 
@@ -91,13 +95,64 @@ int standard_output_error(CheckedOutput &checked) {
   return error;
 }
 
+const char *g_name = "";
+
+// Room for the end of a run whose memory ran out: kept untouched from the
+// start, so it costs no memory, and let go of by the first clean-up.
+constexpr std::size_t kEndingRoomBytes = std::size_t{2} << 20;
+void *g_ending_room = nullptr;
+
+// The one line of memory that ran out, written without asking for any.
+void say_memory_ran_out() {
+  for (const char *part : {g_name, ": memory ran out\n"}) {
+    const std::size_t length = std::strlen(part);
+    for (std::size_t done = 0; done < length;) {
+      const ssize_t put = ::write(STDERR_FILENO, part + done, length - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      done += static_cast<std::size_t>(put);
+    }
+  }
+}
+
+// A bad_alloc thrown where no catch is reached (through a frame no
+// exception may leave): memory ran out all the same, said as such; any
+// other exception ends the program as it would have.
+std::terminate_handler g_terminate_before = nullptr;
+[[noreturn]] void terminated() {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc &) {
+      say_memory_ran_out();
+      ::_exit(kExitFileError);
+    } catch (...) {
+    }
+  }
+  if (g_terminate_before != nullptr) g_terminate_before();
+  std::abort();
+}
+
 }  // namespace
+
+void let_go_of_ending_room() { std::free(std::exchange(g_ending_room, nullptr)); }
 
 int run_main(const char *name, int argc, char **argv, MainBody body) {
   open_standard_descriptors();
+  g_ending_room = std::malloc(kEndingRoomBytes);
   static CheckedOutput checked(::isatty(STDOUT_FILENO) == 1);
   std::streambuf *const before = std::cout.rdbuf(&checked);
-  const int code = body(argc, argv);
+  g_name = name;
+  g_terminate_before = std::set_terminate(terminated);
+  int code = kExitFileError;
+  try {
+    code = body(argc, argv);
+  } catch (const std::bad_alloc &) {
+    // What the body made it has let go of on its way here, and removed what
+    // it left unfinished.
+    say_memory_ran_out();
+  }
+  let_go_of_ending_room();
   const int error = standard_output_error(checked);
   std::cout.rdbuf(before);
   if (error == 0) return code;

@@ -103,8 +103,17 @@ using MainBody = int (*)(int argc, char **argv);
 // "tool: (standard output): cannot write: <reason>", and returns
 // kExitFileError whatever `body` returned; else `body`'s code. Nothing
 // written, nothing to fail; a standard error that cannot be written changes
-// no exit code.
+// no exit code. Memory that runs out in `body` (std::bad_alloc, caught here
+// or reaching no catch) ends the tool with "tool: memory ran out" and
+// kExitFileError: a body leaves nothing unfinished behind it by the
+// destructors its frames run on their way out.
 int run_main(const char *name, int argc, char **argv, MainBody body);
+
+// Lets go of the room run_main keeps for the end of a run (a couple of
+// mebibytes, untouched until then): what removes a run's temporaries
+// calls it first, so that they go even where memory ran out, as the frames
+// unwind to run_main.
+void let_go_of_ending_room();
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no file a tool opens
 // takes the number of one its parent left closed and is read as its input or

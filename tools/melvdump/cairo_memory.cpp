@@ -16,12 +16,21 @@ namespace {
 
 std::atomic<CairoMemoryEnd> g_memoryEnd{nullptr};
 std::atomic<int> g_picturePage{0};
+// Whether the thread is within one of cairo's drawing calls (CairoCall).
+thread_local bool t_inCairoCall = false;
 
 }  // namespace
 
 void ThrowIfNoMemory(cairo_status_t status) {
   if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
 }
+
+CairoCall::CairoCall() {
+  errno = 0;
+  t_inCairoCall = true;
+}
+
+CairoCall::~CairoCall() { t_inCairoCall = false; }
 
 }  // namespace melv::dump
 
@@ -52,6 +61,9 @@ using LongJump = void (*)(struct __jmp_buf_tag *, int);
 std::atomic<LongJump> g_nextJump{nullptr};
 // Where cairo's code is loaded.
 std::atomic<void *> g_cairoBase{nullptr};
+// The fault's handler while a picture is drawn, and the action it stands in
+// for.
+std::atomic<bool> g_handling{false};
 struct sigaction g_faultBefore {};
 // Enough for the end's message and clean-up.
 constexpr size_t kFaultStackBytes = size_t{256} << 10;
@@ -83,33 +95,51 @@ void *FaultingCode(void *context) {
 #endif
 }
 
-extern "C" void CairoFaulted(int signal, siginfo_t *, void *context) {
+// The fault's handler while a picture is drawn: memory's end, or the
+// signal again with its default action.
+extern "C" void CairoFaulted(int signal, siginfo_t *info, void *context) {
   const int error = errno;
   const CairoMemoryEnd end = g_memoryEnd.load();
-  if (end != nullptr && error == ENOMEM && MadeByCairo(FaultingCode(context)))
+  // A fault the system raised (si_code above 0; kill's and the like's are
+  // not), in cairo's code, within a drawing call whose allocation failed.
+  if (end != nullptr && info != nullptr && info->si_code > 0 && t_inCairoCall && error == ENOMEM &&
+      MadeByCairo(FaultingCode(context)))
     end(g_picturePage.load(std::memory_order_relaxed));
-  // Any other fault comes again, as it would have.
-  sigaction(signal, &g_faultBefore, nullptr);
+  // Anything else ends the program by the signal: a fault comes again as
+  // its instruction is made again, a signal sent is sent again, each now
+  // with its default action.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  if (info == nullptr || info->si_code <= 0) ::raise(signal);
+}
+
+// The fault's handler put in force, or the action before it back.
+void Handle(bool handle) {
+  if (g_handling.exchange(handle) == handle) return;
+  if (!handle) {
+    sigaction(SIGSEGV, &g_faultBefore, nullptr);
+    return;
+  }
+  struct sigaction taken {};
+  taken.sa_sigaction = CairoFaulted;
+  taken.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&taken.sa_mask);
+  sigaction(SIGSEGV, &taken, &g_faultBefore);
 }
 
 }  // namespace
 
 void SetCairoMemoryEnd(CairoMemoryEnd end) {
   LookUp();
-  const CairoMemoryEnd before = g_memoryEnd.exchange(end);
-  if (end != nullptr && before == nullptr) {
-    struct sigaction taken {};
-    taken.sa_sigaction = CairoFaulted;
-    taken.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&taken.sa_mask);
-    sigaction(SIGSEGV, &taken, &g_faultBefore);
-  } else if (end == nullptr && before != nullptr) {
-    sigaction(SIGSEGV, &g_faultBefore, nullptr);
-  }
+  g_memoryEnd.store(end);
+  if (end == nullptr) Handle(false);
 }
 
 void DrawingPicture(int page) {
   g_picturePage.store(page, std::memory_order_relaxed);
+  Handle(page != 0 && g_memoryEnd.load() != nullptr);
   if (page == 0 || t_faultStack) return;
   // Kept for the thread's life: a signal may come on it at any time after.
   void *stack = ::mmap(nullptr, kFaultStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -125,7 +155,7 @@ void DrawingPicture(int page) {
 extern "C" [[noreturn]] void __longjmp_chk(struct __jmp_buf_tag *env, int value) {
   using namespace melv::dump;
   const CairoMemoryEnd end = g_memoryEnd.load();
-  if (end != nullptr && value == CAIRO_STATUS_NO_MEMORY && MadeByCairo(__builtin_return_address(0)))
+  if (end != nullptr && t_inCairoCall && value == CAIRO_STATUS_NO_MEMORY && MadeByCairo(__builtin_return_address(0)))
     end(g_picturePage.load(std::memory_order_relaxed));
   LookUp();
   g_nextJump.load()(env, value);

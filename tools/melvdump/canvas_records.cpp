@@ -69,6 +69,51 @@ std::vector<Point> CutTo(std::vector<Point> polygon, double x0, double y0, doubl
   return polygon;
 }
 
+// The figures of a path record from byte `at` of its bytes `r`, points in
+// 1/16 pixel moved by (dx, dy) pixels: each figure's first point, then its
+// elements, a line's end or a curve's two control points and end. A record
+// that ends within a figure ends it and the figures (the checker says
+// where).
+class FigureReader {
+ public:
+  FigureReader(Bytes r, std::size_t at, double dx, double dy) : r_(r), at_(at), dx_(dx), dy_(dy) {}
+  // The next figure's first point; false after the last.
+  bool figure(Point &first) {
+    if (ended_ || r_.size() < 12 || at_ > r_.size() - 12) return false;
+    left_ = u32_at(r_, at_);
+    first = point(at_ + 4);
+    at_ += 12;
+    return true;
+  }
+  // The figure's next element in `p` (three points for a curve, else the
+  // line's end in p[0]); false at its end.
+  bool element(bool &curve, Point (&p)[3]) {
+    if (left_ == 0 || ended_) return false;
+    const std::uint32_t type = u32_at(r_, at_);
+    const std::size_t need = type == 1 ? 28 : 12;
+    if (at_ + need > r_.size() || type > 1) {
+      ended_ = true;
+      return false;
+    }
+    curve = type == 1;
+    for (std::size_t k = 0, q = at_ + 4; q < at_ + need; ++k, q += 8) p[k] = point(q);
+    at_ += need;
+    --left_;
+    return true;
+  }
+  // Whether the record ended within the figure read last.
+  bool ended() const { return ended_; }
+
+ private:
+  Point point(std::size_t p) const { return Point{i32_at(r_, p) / 16.0 + dx_, i32_at(r_, p + 4) / 16.0 + dy_}; }
+
+  Bytes r_;
+  std::size_t at_;
+  double dx_, dy_;
+  std::uint32_t left_ = 0;  // elements left of the figure
+  bool ended_ = false;
+};
+
 // Adds the figures from byte `at` of `r` to the current path, points in
 // 1/16 pixel moved by (dx, dy) pixels, each figure closed when `close`;
 // false when a point lies beyond reach (nothing should then be drawn). A
@@ -76,30 +121,23 @@ std::vector<Point> CutTo(std::vector<Point> polygon, double x0, double y0, doubl
 // to the page and a page's width and height around it.
 bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool close,
                 const Point *page = nullptr) {
-  const auto point = [&](std::size_t p) { return Point{i32_at(r, p) / 16.0 + dx, i32_at(r, p + 4) / 16.0 + dy}; };
+  FigureReader figures(r, at, dx, dy);
   std::vector<Point> points, polygon;  // a figure's points; as lines
   std::vector<bool> curves;           // each element's kind
-  while (r.size() >= 12 && at <= r.size() - 12) {
-    const std::uint32_t elements = u32_at(r, at);
-    points.assign(1, point(at + 4));
+  Point first{}, p[3];
+  bool curve = false;
+  while (figures.figure(first)) {
+    points.assign(1, first);
     curves.clear();
-    at += 12;
-    bool ended = false;
-    for (std::uint32_t i = 0; i < elements; ++i) {
-      const std::uint32_t type = u32_at(r, at);
-      const std::size_t need = type == 1 ? 28 : 12;
-      if (at + need > r.size() || type > 1) {
-        ended = true;  // the checker says where it ends
-        break;
-      }
-      for (std::size_t p = at + 4; p < at + need; p += 8) points.push_back(point(p));
-      curves.push_back(type == 1);
-      at += need;
+    while (figures.element(curve, p)) {
+      points.insert(points.end(), p, p + (curve ? 3 : 1));
+      curves.push_back(curve);
     }
+    const bool ended = figures.ended();
     bool far = false;
-    for (const Point &p : points) {
-      if (!Within(p.x) || !Within(p.y)) return false;
-      far = far || std::fabs(p.x) > kExactReach || std::fabs(p.y) > kExactReach;
+    for (const Point &q : points) {
+      if (!Within(q.x) || !Within(q.y)) return false;
+      far = far || std::fabs(q.x) > kExactReach || std::fabs(q.y) > kExactReach;
     }
     if (!far || page == nullptr) {
       cairo_move_to(cr, points[0].x, points[0].y);
@@ -132,6 +170,73 @@ bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool
       if (!cut.empty()) cairo_close_path(cr);
     }
     if (ended) return true;
+  }
+  return true;
+}
+
+// A stroke of more elements than this is drawn a piece of as many at a
+// time: cairo's stroke of one long path (a plot of millions of points) is
+// one call that nothing stops, and costs far more than its pieces do.
+constexpr std::size_t kPieceElements = 1024;
+
+// Whether the figures from byte `at` of `r` hold more elements than a piece.
+bool LongStroke(Bytes r, std::size_t at) { return r.size() > at + 12 * (kPieceElements + 1); }
+
+// Whether every point of the figures from byte `at` of `r`, moved by `d`,
+// lies within reach.
+bool FiguresWithin(Bytes r, std::size_t at, double d) {
+  FigureReader figures(r, at, d, d);
+  Point first{}, p[3];
+  bool curve = false;
+  while (figures.figure(first)) {
+    if (!Within(first.x) || !Within(first.y)) return false;
+    while (figures.element(curve, p))
+      for (int k = 0; k < (curve ? 3 : 1); ++k)
+        if (!Within(p[k].x) || !Within(p[k].y)) return false;
+  }
+  return true;
+}
+
+// The figures from byte `at` of `r` as AddFigures adds them (moved by `d`
+// pixels, closed when `close`), handed to `stroke` a piece of at most
+// kPieceElements elements at a time as the current path, with the length
+// of its figure before it (for its dashes to go on); each piece begins at
+// the point the last one ended. False when `stroke` says to stop.
+template <class Stroke>
+bool StrokePieces(cairo_t *cr, Bytes r, std::size_t at, double d, bool close, Stroke &&stroke) {
+  FigureReader figures(r, at, d, d);
+  Point first{}, p[3];
+  bool curve = false;
+  while (figures.figure(first)) {
+    Point last = first;
+    double before = 0, length = 0;
+    std::size_t in_piece = 0;
+    cairo_new_path(cr);
+    cairo_move_to(cr, first.x, first.y);
+    while (figures.element(curve, p)) {
+      const Point &end = p[curve ? 2 : 0];
+      if (curve) {
+        cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, end.x, end.y);
+        length += std::hypot(p[0].x - last.x, p[0].y - last.y) + std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) +
+                  std::hypot(end.x - p[1].x, end.y - p[1].y);
+      } else {
+        cairo_line_to(cr, end.x, end.y);
+        length += std::hypot(end.x - last.x, end.y - last.y);
+      }
+      last = end;
+      if (++in_piece < kPieceElements) continue;
+      if (!stroke(before)) return false;
+      before = length;
+      in_piece = 0;
+      cairo_new_path(cr);
+      cairo_move_to(cr, last.x, last.y);
+    }
+    if (close && !figures.ended()) {
+      cairo_line_to(cr, first.x, first.y);
+      ++in_piece;
+    }
+    if (in_piece != 0 && !stroke(before)) return false;
+    cairo_new_path(cr);
   }
   return true;
 }
@@ -245,8 +350,6 @@ void PageCanvas::on_path(const Record &record) {
   if (mode != 0 && mode != 3 && mode != 4) return;
   const State &s = *state_;
   if (s.dash_mask == 0) return;  // a pen of gaps only
-  // A pen is centred on its pixels: a one-pixel line at y covers row y.
-  if (!figures(0.5)) return;
   cairo_set_line_width(cr_, s.width);
   cairo_set_line_cap(cr_, s.cap);
   cairo_set_line_join(cr_, s.join);
@@ -254,7 +357,28 @@ void PageCanvas::on_path(const Record &record) {
   SetDashes(cr_, s.dash_mask, s.dash_phase, s.dash_unit);
   Shape stroke;
   stroke.stroke = true;
-  paint(stroke, mode == 0 ? Source::pen : Source::extra);
+  const Source pen = mode == 0 ? Source::pen : Source::extra;
+  // A pen is centred on its pixels: a one-pixel line at y covers row y.
+  if (LongStroke(r, 28) && s.rop == 0xCC) {
+    // Laid over the page in pieces, each painted as the whole would be where
+    // it alone covers the page: the pieces' ends meet, and their joins
+    // there are their caps.
+    if (!FiguresWithin(r, 28, 0.5)) {
+      note("path reaching beyond the page's range");
+      return;
+    }
+    std::vector<double> dashes(static_cast<std::size_t>(cairo_get_dash_count(cr_)));
+    double offset = 0;
+    cairo_get_dash(cr_, dashes.data(), &offset);
+    StrokePieces(cr_, r, 28, 0.5, closed, [&](double before) {
+      if (!dashes.empty()) cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), offset + before);
+      paint(stroke, pen);
+      return !DrawingStops();
+    });
+    return;
+  }
+  if (!figures(0.5)) return;
+  paint(stroke, pen);
 }
 
 void PageCanvas::on_image(const Record &record) {
@@ -430,7 +554,7 @@ void PageCanvas::on_device_char(const Record &record) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
-    cairo_fill(cr);
+    CairoDraw([&] { cairo_fill(cr); });
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS) {

@@ -1,6 +1,8 @@
 // The melvdump command.
 #include "cli.hpp"
 
+#include <atomic>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,8 +160,11 @@ std::string MemoryRanOut(const std::string &name, int page) {
 // The start of that line for the end that takes cairo's jump, made before
 // it can come.
 char g_memoryLine[512];
+// The pictures being written, which that end removes.
+std::atomic<PictureWriter *> g_pictures{nullptr};
 
 [[noreturn]] void PictureMemoryRanOut(int page) {
+  if (PictureWriter *pictures = g_pictures.load()) pictures->discard();
   char line[sizeof g_memoryLine + 64];
   const int length = page != 0 ? std::snprintf(line, sizeof line, "%spage %d: memory ran out\n", g_memoryLine, page)
                                : std::snprintf(line, sizeof line, "%smemory ran out\n", g_memoryLine);
@@ -185,6 +190,11 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
   // so that both see the same bytes.
   std::unique_ptr<PictureWriter> writer;
   if (!options.pictures.empty()) writer = std::make_unique<PictureWriter>(options.pictures, options.picture_dpi);
+  // A run that ends short of its pictures leaves none of them.
+  g_pictures.store(writer.get());
+  const struct PicturesForgotten {
+    ~PicturesForgotten() { g_pictures.store(nullptr); }
+  } forgotten;
   BothSinks both(sink, writer.get());
   Summary summary;
   std::vector<PagePicture> pictures;
@@ -195,6 +205,7 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
     if (writer) written = writer->finish(pictures, why);
   } catch (const std::bad_alloc &) {
     // The pictures' memory goes before the message is made.
+    if (writer) writer->discard();
     writer.reset();
     err << MemoryRanOut(name, both.page);
     return tool::kExitFileError;
@@ -208,15 +219,16 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
     return tool::kExitUsage;
   }
   if (writer) {
-    for (const PagePicture &p : pictures) {
-      if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
-      for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
-      if (const std::string boxes = FontBoxesNote(p); !boxes.empty()) out << "page " << p.page << ": " << boxes << '\n';
-    }
+    if (written != PicturesResult::written) writer->discard();
     if (written == PicturesResult::refused) return tool::usage_error(kTool, err, "--picture-dpi: " + why);
     if (written == PicturesResult::failed) {
       err << kTool.name << ": " << tool::escaped(why) << '\n';
       return tool::kExitFileError;
+    }
+    for (const PagePicture &p : pictures) {
+      if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
+      for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
+      if (const std::string boxes = FontBoxesNote(p); !boxes.empty()) out << "page " << p.page << ": " << boxes << '\n';
     }
   }
   // The verdict ends every run, so a damaged stream never passes for a good

@@ -3,6 +3,7 @@
 #include "page_canvas.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -113,6 +114,19 @@ std::int64_t Under(std::int64_t i, std::int64_t across, std::int64_t page_across
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool (*)()> g_drawingStop{nullptr};
+
+}  // namespace
+
+void SetDrawingStop(bool (*stop)()) { g_drawingStop.store(stop); }
+
+bool DrawingStops() {
+  bool (*const stop)() = g_drawingStop.load(std::memory_order_relaxed);
+  return stop != nullptr && stop();
+}
+
 std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resolution) {
   constexpr std::int64_t kBoxLineDpi = 150;
   return std::max<std::int64_t>(1, std::min({width / 8, height / 8, resolution / kBoxLineDpi}));
@@ -168,7 +182,7 @@ PageCanvas::PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_
   cairo_translate(cr_, -frame_.origin_x, -frame_.origin_y);
   // Nothing shows beyond the page, whatever a clip record says.
   cairo_rectangle(cr_, 0, 0, static_cast<double>(width), static_cast<double>(height));
-  cairo_clip(cr_);
+  CairoDraw([&] { cairo_clip(cr_); });
   cairo_save(cr_);
 }
 
@@ -188,13 +202,9 @@ void PageCanvas::draw(const Record &record) {
     note(std::string("record after the canvas failed: ") + record.name);
     return;
   }
-  // cairo leaves part of a shape out where an allocation of its outline
-  // fails, with no word of it in its status: only the C library's errno
-  // tells. Memory that ran out leaves no picture short of what the page
-  // shows.
-  errno = 0;
+  // Memory that ran out leaves no picture short of what the page shows:
+  // each drawing call says so (CairoDraw), and so does cairo's status.
   on_record(record);
-  if (errno == ENOMEM) throw std::bad_alloc();
   ThrowIfNoMemory(cairo_status(cr_));
 }
 
@@ -297,7 +307,7 @@ void PageCanvas::set_clip_path() {
   set_clip_none();
   cairo_append_path(cr_, path);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-  cairo_clip(cr_);
+  CairoDraw([&] { cairo_clip(cr_); });
   state_->clip_path = path;
 }
 
@@ -383,23 +393,23 @@ void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsign
         cairo_reset_clip(cr_);
         cairo_rectangle(cr_, shape.left, shape.top, cairo_image_surface_get_width(shape.mask),
                         cairo_image_surface_get_height(shape.mask));
-        cairo_clip(cr_);
+        CairoDraw([&] { cairo_clip(cr_); });
         cairo_push_group(cr_);
         cairo_set_source(cr_, with);
-        cairo_mask(cr_, mask);
+        CairoDraw([&] { cairo_mask(cr_, mask); });
         cairo_pattern_t *masked = cairo_pop_group(cr_);
         cairo_restore(cr_);
         cairo_set_source(cr_, masked);
         cairo_set_operator(cr_, how);
-        cairo_paint(cr_);
+        CairoDraw([&] { cairo_paint(cr_); });
         cairo_pattern_destroy(masked);
       } else {
-        cairo_mask(cr_, mask);
+        CairoDraw([&] { cairo_mask(cr_, mask); });
       }
       cairo_pattern_destroy(mask);
     }
-    else if (shape.stroke) cairo_stroke_preserve(cr_);
-    else cairo_fill_preserve(cr_);
+    else if (shape.stroke) CairoDraw([&] { cairo_stroke_preserve(cr_); });
+    else CairoDraw([&] { cairo_fill_preserve(cr_); });
   };
   cairo_pattern_t *white = cairo_pattern_create_rgb(1, 1, 1);
   if (steps.invert_before) draw(white, CAIRO_OPERATOR_DIFFERENCE);
@@ -442,7 +452,7 @@ void PageCanvas::box(std::int64_t left, std::int64_t top, std::int64_t right, st
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgb(cr_, 0, 0, 0);
-  cairo_fill(cr_);
+  CairoDraw([&] { cairo_fill(cr_); });
 }
 
 void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept, Outline *outline) {

@@ -84,6 +84,12 @@ struct Undrawn {
   std::int64_t font_boxes = 0;
 };
 
+// Whether a picture's drawing stops where it can between two cairo calls
+// of one record (the pieces of a long stroke), asked of `stop` (null: it
+// never does); the caller then stops the picture itself.
+void SetDrawingStop(bool (*stop)());
+bool DrawingStops();
+
 // The width of a box's lines for a cell at `resolution` dpi: a pixel of a
 // 150-dpi picture, thinner in small cells.
 std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resolution);

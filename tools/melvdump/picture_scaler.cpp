@@ -1,6 +1,8 @@
 // Pictures of pages at a chosen resolution (see picture_scaler.hpp).
 #include "picture_scaler.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -643,6 +645,12 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
 bool PictureScaler::write(PagePicture &picture) {
   if (!folder_made_) {
     std::error_code ec;
+    for (std::filesystem::path up = std::filesystem::absolute(folder_, ec).lexically_normal();
+         !up.empty() && !std::filesystem::exists(std::filesystem::symlink_status(up, ec)); up = up.parent_path()) {
+      if (up.filename().empty()) up = up.parent_path();
+      made_.insert(made_.begin(), up.string());
+      if (up == up.parent_path()) break;
+    }
     std::filesystem::create_directories(folder_, ec);
     if (ec) {
       why_ = folder_ + ": cannot make the folder: " + ec.message();
@@ -686,6 +694,12 @@ bool PictureScaler::write(PagePicture &picture) {
   clean_ = true;
   picture.path = path;
   return true;
+}
+
+void PictureScaler::discard() {
+  for (const PagePicture &picture : pictures_)
+    if (!picture.path.empty()) ::unlink(picture.path.c_str());
+  for (auto made = made_.rbegin(); made != made_.rend(); ++made) ::rmdir(made->c_str());
 }
 
 void PictureScaler::write_canvas() {

@@ -72,6 +72,10 @@ class PictureScaler : public PageTarget {
   PicturesResult result() const { return result_; }
   const std::string &why() const { return why_; }
   std::vector<PagePicture> &pictures() { return pictures_; }
+  // Removes the pictures written and the folders made for them, asking for
+  // no memory (it may be called where memory ran out, or from a signal's
+  // handler): a run that ends short leaves none of its pictures.
+  void discard();
 
  private:
   // Picture pixels [first[i], last[i]) lie over page pixel i; `area`
@@ -135,6 +139,7 @@ class PictureScaler : public PageTarget {
   PicturesResult result_ = PicturesResult::written;
   std::string why_;
   bool folder_made_ = false;
+  std::vector<std::string> made_;  // the folders made for the pictures, outermost first
 
   int page_ = 0;
   std::int64_t pw_ = 0, ph_ = 0;

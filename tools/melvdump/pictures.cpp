@@ -140,6 +140,14 @@ PicturesResult PictureWriter::finish(std::vector<PagePicture> &pictures, std::st
   return parts_->scaler.result();
 }
 
+void PictureWriter::discard() { parts_->scaler.discard(); }
+
+PicturesResult PictureWriter::finish_before_page(std::vector<PagePicture> &pictures, std::string &why) {
+  pictures = std::move(parts_->scaler.pictures());
+  why = parts_->scaler.why();
+  return parts_->scaler.result();
+}
+
 std::string FontBoxesNote(const PagePicture &picture) {
   if (picture.font_boxes == 0) return {};
   return std::to_string(picture.font_boxes) + (picture.font_boxes == 1 ? " character" : " characters") +

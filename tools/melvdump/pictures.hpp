@@ -73,6 +73,12 @@ class PictureWriter : public Sink {
   void on_record(const Record &record) override;
   // Ends the last page; the pages' pictures, and what went wrong.
   PicturesResult finish(std::vector<PagePicture> &pictures, std::string &why);
+  // Removes the pictures written so far and the folders made for them,
+  // asking for no memory (from a signal's handler too).
+  void discard();
+  // Ends without the page being drawn, whose picture is left out: the
+  // pictures of the pages before it, and what went wrong.
+  PicturesResult finish_before_page(std::vector<PagePicture> &pictures, std::string &why);
 
  private:
   struct Parts;

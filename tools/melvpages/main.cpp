@@ -21,9 +21,12 @@
 // --check reviews each page as drawn (page_check.hpp) and names every
 // finding, and what the pages mean apart as expected; without OUTDIR it
 // draws into a temporary folder it removes.
+// OUTDIR is written whole: what a run puts there appears once every file
+// of it is written (output_folder.hpp).
 // Exit 0 every page drawn (and, checked, no finding), 1 a page could not be
 // drawn or a check found something (each named), 2 usage, 3 the folder, the
-// state root, the printer or its seed cannot be had.
+// state root, the printer or its seed cannot be had, a file cannot be
+// written or memory ran out (one message; nothing is added to OUTDIR).
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
+#include "output_folder.hpp"
 #include "page_pictures.hpp"
 #include "seed_state.hpp"
 #include "plat/module.h"
@@ -84,7 +88,8 @@ constexpr tool::Tool kTool{
     "                     a case the pages mean is printed as \"expected: ...\" with why, apart\n"
     "                     from the findings\n"
     "Exit: 0 every page drawn and nothing found, 1 a page could not be drawn or the check found\n"
-    "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, or a file cannot be written.\n"};
+    "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, a file cannot\n"
+    "be written or memory ran out (nothing is then added to OUTDIR).\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}, {"check", 0, false}};
@@ -131,6 +136,7 @@ struct TemporaryFolder {
     return false;
   }
   ~TemporaryFolder() {
+    if (!path.empty()) tool::let_go_of_ending_room();
     std::error_code ignored;
     if (!path.empty()) std::filesystem::remove_all(path, ignored);
   }
@@ -175,6 +181,22 @@ LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std:
   return run;
 }
 
+// A language's run that stopped at a page memory or the disk could not
+// take (page_pictures.hpp): its one message and exit 3, the folder `shown`
+// as the user named it; 0 when it drew every page it could.
+int StoppedShort(const LanguageRun &run, const std::string &shown) {
+  if (run.pages.empty()) return 0;
+  const melv::pages::DrawnPage &last = run.pages.back();
+  if (last.ran_out) {
+    std::cerr << kTool.name << ": memory ran out\n";
+    return tool::kExitFileError;
+  }
+  if (last.write_error != 0)
+    return tool::file_error(kTool, std::cerr, shown + "/" + std::to_string(last.id) + "-" + last.name + ".png", "write",
+                            last.write_error);
+  return 0;
+}
+
 int run_tool(int argc, char **argv) {
   tool::Arguments args;
   if (const auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
@@ -212,12 +234,20 @@ int run_tool(int argc, char **argv) {
   if (args.operands.empty() && !scratch.make())
     return tool::file_error(kTool, std::cerr, "melvpages-XXXXXX", "make a temporary folder", errno);
   const std::string folder = args.operands.empty() ? scratch.path : args.operands[0];
+  // OUTDIR is written whole or not at all (output_folder.hpp); a temporary
+  // folder goes anyway.
+  melv::pages::OutputFolder output;
+  if (!args.operands.empty())
+    if (const int error = output.open(folder); error != 0)
+      return tool::file_error(kTool, std::cerr, folder, "make the folder", error);
+  const std::string drawn_into = args.operands.empty() ? folder : output.staging();
   std::error_code ec;
   for (const std::string &each : languages) {
-    const std::string made = language == "all" ? folder + "/" + each : folder;
+    const std::string made = language == "all" ? drawn_into + "/" + each : drawn_into;
     std::filesystem::create_directories(made, ec);
     if (ec || !std::filesystem::is_directory(made, ec))
-      return tool::file_error(kTool, std::cerr, made, "make the folder", ec ? ec.value() : ENOTDIR);
+      return tool::file_error(kTool, std::cerr, language == "all" ? folder + "/" + each : folder, "make the folder",
+                              ec ? ec.value() : ENOTDIR);
   }
 
   HANDLE printer = nullptr;
@@ -239,7 +269,7 @@ int run_tool(int argc, char **argv) {
   if (seed) UisRunSetup(printer, nullptr, kSetupInitialize, nullptr, nullptr);
   std::vector<LanguageRun> runs;
   for (size_t n = 0; n < languages.size(); ++n) {
-    const std::string into = language == "all" ? folder + "/" + languages[n] : folder;
+    const std::string into = language == "all" ? drawn_into + "/" + languages[n] : drawn_into;
     runs.push_back(
         DrawLanguage(printer, languages[n], into, seed && n == 0, seed, !seed, args.has("locks"), check));
     if (!runs.back().why.empty()) {
@@ -248,10 +278,20 @@ int run_tool(int argc, char **argv) {
       ClosePrinter(printer);
       return tool::kExitFileError;
     }
+    if (const int stopped = StoppedShort(runs.back(), language == "all" ? folder + "/" + languages[n] : folder);
+        stopped != 0) {
+      ClosePrinter(printer);
+      return stopped;
+    }
   }
   ClosePrinter(printer);
+  // A file of the folder drawn into, reported under the name it takes.
+  const auto write_into = [&](const std::string &name, const std::string &bytes) {
+    const int error = tool::write_whole_file(drawn_into + "/" + name, bytes);
+    if (error != 0) tool::file_error(kTool, std::cerr, folder + "/" + name, "write", error);
+    return error == 0;
+  };
   int failed = 0;
-  bool unwritable = false;
   size_t drawn = 0, found = 0, meant = 0;
   std::ostringstream expected;  // what the pages mean, with why, told apart after the count of pages
   for (size_t n = 0; n < runs.size(); ++n) {
@@ -267,19 +307,19 @@ int run_tool(int argc, char **argv) {
       }
       if (!page.file.empty()) continue;
       ++failed;
-      unwritable = unwritable || page.write_error != 0;
       std::cerr << kTool.name << ": page " << page.id << " (" << page.name << ", " << languages[n]
                 << "): " << page.problem << '\n';
     }
-    if (!tool::write_output(kTool, std::cerr, runs[n].folder + "/index.html",
-                            melv::pages::IndexPage(printer_name, languages[n], runs[n].pages)) ||
-        !tool::write_output(kTool, std::cerr, runs[n].folder + "/controls.tsv",
-                            melv::pages::ControlsTable(runs[n].pages)))
+    const std::string within = language == "all" ? languages[n] + "/" : "";
+    if (!write_into(within + "index.html", melv::pages::IndexPage(printer_name, languages[n], runs[n].pages)) ||
+        !write_into(within + "controls.tsv", melv::pages::ControlsTable(runs[n].pages)))
       return tool::kExitFileError;
   }
-  if (language == "all" && !tool::write_output(kTool, std::cerr, folder + "/index.html",
-                                               melv::pages::LanguagesPage(printer_name, languages)))
+  if (language == "all" && !write_into("index.html", melv::pages::LanguagesPage(printer_name, languages)))
     return tool::kExitFileError;
+  if (!args.operands.empty())
+    if (const int error = output.place(); error != 0)
+      return tool::file_error(kTool, std::cerr, folder, "move the pages into", error);
   if (args.operands.empty())
     std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn\n";
   else
@@ -289,7 +329,6 @@ int run_tool(int argc, char **argv) {
   if (check)
     std::cout << kTool.name << ": check: " << found << (found == 1 ? " finding, " : " findings, ") << meant
               << " expected\n";
-  if (unwritable) return tool::kExitFileError;
   return failed == 0 && found == 0 ? tool::kExitDone : tool::kExitFaults;
 }
 

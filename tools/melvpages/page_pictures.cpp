@@ -2,6 +2,7 @@
 #include "page_pictures.hpp"
 
 #include <cstring>
+#include <new>
 
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
@@ -87,10 +88,13 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     sheetPage.pfnDlgProc = UiPageOuterProc;
     sheetPage.lParam = reinterpret_cast<LPARAM>(context);
     bool asSheet = false;
+    SetLastError(0);
     HWND window = library != nullptr ? show_page(context, page, sheetPage, asSheet) : nullptr;
     if (window == nullptr) {
       out.problem = library == nullptr ? "no UI resource library" : "the page's template is missing or refused";
+      out.ran_out = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
       drawn.push_back(out);
+      if (out.ran_out) break;
       continue;
     }
     // The page lays its controls out from a message it posts itself.
@@ -101,21 +105,37 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     out.caption = TextOf(shown != nullptr ? shown : window);
     EnumChildWindows(shown != nullptr ? shown : window, note_control, reinterpret_cast<LPARAM>(&out.controls));
     const std::string file = std::to_string(page.id) + "-" + out.name + ".png";
-    std::string png;
+    // The picture's bytes, gathered through the platform's C frames: memory
+    // that runs out there stops the picture rather than passing through.
+    struct Gathered {
+      std::string png;
+      bool ran_out = false;
+    } gathered;
     const auto gather = [](void *to, const BYTE *bytes, DWORD count) -> BOOL {
-      static_cast<std::string *>(to)->append(reinterpret_cast<const char *>(bytes), count);
+      auto *into = static_cast<Gathered *>(to);
+      try {
+        into->png.append(reinterpret_cast<const char *>(bytes), count);
+      } catch (const std::bad_alloc &) {
+        into->ran_out = true;
+        return FALSE;
+      }
       return TRUE;
     };
     const std::string path = folder + "/" + file;
-    if (!PlatWindowDrawPicture(window, gather, &png))
+    const std::string &png = gathered.png;
+    SetLastError(0);
+    if (!PlatWindowDrawPicture(window, gather, &gathered)) {
       out.problem = "cannot draw " + file;
-    else if ((out.write_error = melv::tool::write_whole_file(path, png)) != 0)
+      out.ran_out = gathered.ran_out || GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    } else if ((out.write_error = melv::tool::write_whole_file(path, png)) != 0) {
       out.problem = "cannot write " + path + ": " + std::strerror(out.write_error);
-    else
+    } else {
       out.file = file;
+    }
     if (check && !out.file.empty()) out.findings = CheckDrawnPage(shown != nullptr ? shown : window, page.id, library);
     DestroyWindow(window);
     drawn.push_back(out);
+    if (out.ran_out || out.write_error != 0) break;
   }
   return drawn;
 }

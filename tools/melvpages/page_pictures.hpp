@@ -29,12 +29,14 @@ struct DrawnPage {
   std::string file;     // the picture's file name in the folder; empty when not drawn
   std::string problem;  // why not
   int write_error = 0;  // the system's reason when the picture was drawn but could not be written
+  bool ran_out = false;  // memory ran out while the page was shown or drawn
   std::vector<ShownControl> controls;
   std::vector<Finding> findings;  // when checked
 };
 
 // Draws every page of the context into `folder` as "<id>-<name>.png", each
-// written whole or not at all:
+// written whole or not at all, up to one that memory or the disk cannot
+// take (the last one returned; no page after it could be):
 // sheet pages inside a property sheet captioned with the printer name, the
 // other pages as the dialogs they are; with `check`, each page's findings
 // (page_check.hpp) as drawn.

@@ -93,7 +93,10 @@ std::string PicturesConflict(const std::string &pictures, const std::string &out
 }
 
 PicturesFolder::~PicturesFolder() {
-  if (!temporary_.empty()) tool::remove_tools_folder(temporary_);
+  if (!temporary_.empty()) {
+    tool::let_go_of_ending_room();
+    tool::remove_tools_folder(temporary_);
+  }
   if (lock_ >= 0) ::close(lock_);
   if (claim_ >= 0) {
     // A folder made for this job goes again when the job ends without

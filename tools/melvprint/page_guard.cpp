@@ -40,6 +40,7 @@ struct Watch {
   std::atomic<double> started{0};
   std::atomic<PageDrawing> drawing{PageDrawing::page};
   std::atomic<bool> stopped{false};
+  std::atomic<bool> timed{true};
   // The drawing thread's own.
   int scopes = 0;
   std::string reason;
@@ -48,6 +49,7 @@ struct Watch {
   uint64_t saved = 0;
   int bitmapsKept = 0;
   bool statesOver = false;  // the reason is the states' memory, bitmaps among them
+  bool timeOver = false;  // the reason is the page's processor time
   int forms = 0;  // drawn at once
   double nextLook = 0;  // on the coarse clock
   double nextProgress = 0;
@@ -62,7 +64,8 @@ Watch &watch() {
 
 void LookAtTheClock(Watch &w) {
   const double spent = ThreadSeconds() - w.started.load(std::memory_order_relaxed);
-  if (spent > w.limits.seconds) {
+  if (spent > w.limits.seconds && w.timed.load(std::memory_order_relaxed)) {
+    w.timeOver = true;
     StopPage("more than " + Shown(w.limits.seconds) + " s of processor time, the limit of a page");
     return;
   }
@@ -80,6 +83,7 @@ void ForgetDrawing(Watch &w) {
   w.saved = 0;
   w.bitmapsKept = 0;
   w.statesOver = false;
+  w.timeOver = false;
   w.forms = 0;
   w.stopped.store(false, std::memory_order_relaxed);
   g_readsEnded.store(false, std::memory_order_relaxed);
@@ -109,6 +113,7 @@ PageScope::PageScope(int number, PageDrawing drawing) {
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
   w.started.store(ThreadSeconds(), std::memory_order_relaxed);
+  w.timed.store(true, std::memory_order_relaxed);
   w.drawing.store(drawing, std::memory_order_relaxed);
   w.page.store(number, std::memory_order_release);
 }
@@ -178,6 +183,14 @@ bool ResumeAfterStates() {
   return true;
 }
 
+bool GoOnUntimed() {
+  Watch &w = watch();
+  if (w.scopes == 0 || !w.timeOver || Interrupted() || MemoryRanOut()) return false;
+  w.timed.store(false, std::memory_order_relaxed);
+  ForgetDrawing(w);
+  return true;
+}
+
 void StateRestored() {
   Watch &w = watch();
   if (w.saves.empty()) return;
@@ -218,6 +231,7 @@ PageClock PageClockNow() {
   clock.page = w.page.load(std::memory_order_acquire);
   clock.started = w.started.load(std::memory_order_relaxed);
   clock.drawing = w.drawing.load(std::memory_order_relaxed);
+  clock.timed = w.timed.load(std::memory_order_relaxed);
   return clock;
 }
 

@@ -84,6 +84,11 @@ void StateRestored();
 // bitmaps, and so may be drawn again in smaller strips: then its stop is
 // lifted (its states forgotten, its processor time running on) and true.
 bool ResumeAfterStates();
+// Whether the page stopped only for its processor time (no signal, no
+// memory that ran out, nothing it met): then its stop is lifted and what
+// is left of its drawing is not held to the limit (a stream's check going
+// on without the picture that took the time), and true.
+bool GoOnUntimed();
 
 // A form the page draws by name, and its end. The library draws forms that
 // name each other through their parents' resources no deeper than 100,
@@ -110,6 +115,7 @@ struct PageClock {
   int page = 0;
   double started = 0;
   PageDrawing drawing = PageDrawing::page;
+  bool timed = true;  // held to the limit (GoOnUntimed)
 };
 PageClock PageClockNow();
 

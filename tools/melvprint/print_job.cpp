@@ -836,6 +836,11 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     if (const std::string boxes = dump::FontBoxesNote(p); !boxes.empty())
       out << "            page " << p.page << ": " << boxes << '\n';
   }
+  // A picture that took more than a page's time was left out, with those
+  // after it: the job printed within its limits all the same.
+  if (const int from = stream.pictures_end_page; from != 0)
+    out << "picture:    page " << from << (from < summary.pages ? " on" : "") << " not drawn: "
+        << stream.pictures_end_why << '\n';
   out << "melvdump --check: OK\n";
   // What a page draws and the job left out fails the job, though the
   // stream is written: the paper lacks what the page shows.

@@ -22,6 +22,7 @@
 #include "plat/module.h"
 #include "plat/errors.h"
 #include "plat/spooler.h"
+#include "tool_convention.hpp"
 #include "tool_machine.hpp"
 #include "values.hpp"
 
@@ -190,6 +191,7 @@ bool StateRoot::use(const std::string &given, std::string &why) {
 StateRoot::~StateRoot() {
   if (lock_ >= 0) ::close(lock_);
   if (!temporary_) return;
+  tool::let_go_of_ending_room();
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }

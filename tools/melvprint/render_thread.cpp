@@ -167,7 +167,10 @@ int RunOnRenderThread(const std::function<int()> &work, const std::function<void
   while (!run.finished.wait_for(held, kWatchStep, [&] { return run.done; })) {
     const PageClock page = PageClockNow();
     if (page.page == 0) continue;
-    if (clocked && ThreadClock(clock) - page.started > limit + kLimitGraceSeconds)
+    // A picture is drawn in pieces that each look at the limit: one that
+    // does not come back is held in one call of cairo's.
+    const double grace = page.drawing == PageDrawing::picture ? kPictureGraceSeconds : kLimitGraceSeconds;
+    if (clocked && page.timed && ThreadClock(clock) - page.started > limit + grace)
       EndNow(page.page,
              "more than " + std::to_string(static_cast<long long>(limit)) +
                  " s of processor time, the limit of a page; its drawing did not stop",
@@ -176,8 +179,7 @@ int RunOnRenderThread(const std::function<int()> &work, const std::function<void
     const auto now = std::chrono::steady_clock::now();
     if (!signalled) heard = now;
     signalled = true;
-    const double grace = page.drawing == PageDrawing::picture ? 0 : kSignalGraceSeconds;
-    if (now - heard >= std::chrono::duration<double>(grace))
+    if (now - heard >= std::chrono::duration<double>(page.drawing == PageDrawing::picture ? 0 : kSignalGraceSeconds))
       EndNow(page.page, "interrupted", abandoned, tool::kExitFaults);
   }
   held.unlock();

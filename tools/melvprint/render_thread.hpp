@@ -6,7 +6,9 @@
 // for a signal or its limit at its next check. A page that does not come
 // back, held in one of the library's own loops (a shading whose function
 // runs for every pixel), kLimitGraceSeconds of processor time past its
-// limit or kSignalGraceSeconds after a signal (a page's picture at once),
+// limit (a page's picture kPictureGraceSeconds: it is drawn in pieces that
+// each look at the limit, and only one call of cairo's holds it) or
+// kSignalGraceSeconds after a signal (a page's picture at once),
 // ends the whole program at once: its message, the run's files removed (on
 // the watching thread, which the drawing never holds up), then exit 1 (for
 // a signal, the signal again with its default action). So does a page
@@ -22,7 +24,7 @@
 
 namespace melv::print {
 
-inline constexpr double kLimitGraceSeconds = 5, kSignalGraceSeconds = 1;
+inline constexpr double kLimitGraceSeconds = 5, kSignalGraceSeconds = 1, kPictureGraceSeconds = 1;
 
 // Runs `work` on the drawing thread and answers what it answers (on the
 // calling thread when no thread can be made). `abandoned` runs on the

@@ -10,6 +10,7 @@
 
 #include "input_window.hpp"
 #include "out_of_memory.hpp"
+#include "page_canvas.hpp"
 #include "page_guard.hpp"
 #include "pjl.hpp"
 #include "print.hpp"
@@ -30,6 +31,9 @@ struct StreamFacts : dump::Sink {
   dump::Sink &checker_;
   dump::Sink *pictures_;  // null: no pictures
   int page = 0;  // being read; 0: none
+  // The page whose picture took too long, and why (0: none).
+  int pictures_end_page = 0;
+  std::string pictures_end_why;
   std::optional<PageScope> scope;
   std::string job_name;
   // Records by opcode (an opcode has one name); the report's map is made
@@ -80,8 +84,13 @@ struct StreamFacts : dump::Sink {
     scope.reset();
     page = 0;
   }
-  void look() const {
-    if (scope && PageStopped()) throw PassStopped{};
+  void look() {
+    if (!scope || !PageStopped()) return;
+    const std::string why = PageStopReason();
+    if (pictures_ == nullptr || !GoOnUntimed()) throw PassStopped{};
+    pictures_ = nullptr;
+    pictures_end_page = page;
+    pictures_end_why = why;
   }
   std::map<std::pair<int, std::string>, std::uint64_t> kinds() const {
     std::map<std::pair<int, std::string>, std::uint64_t> made;
@@ -116,9 +125,19 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   dump::TextSink checker("melvdump", display, quiet, none, problems);
   dump::PictureWriter writer(pictures, dpi);
   StreamFacts facts(checker, pictures.empty() ? nullptr : &writer);
+  // A long stroke's pieces look at the page's limits between them.
+  dump::SetDrawingStop(PageStopped);
+  const struct StopForgotten {
+    ~StopForgotten() { dump::SetDrawingStop(nullptr); }
+  } forgotten;
   try {
     report.summary = dump::decode_stream(window.size(), options, facts);
-    if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
+    report.pictures_end_page = facts.pictures_end_page;
+    report.pictures_end_why = facts.pictures_end_why;
+    if (!pictures.empty())
+      report.pictures_result = facts.pictures_end_page != 0
+                                   ? writer.finish_before_page(report.pictures, report.pictures_why)
+                                   : writer.finish(report.pictures, report.pictures_why);
   } catch (const std::bad_alloc &) {
     NoteMemoryRanOut();
     report.stopped_page = facts.page;

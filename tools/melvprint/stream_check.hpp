@@ -3,8 +3,12 @@
 // (the JOBNAME line with its secrets masked, records by kind, the images'
 // format) and a picture of each page, all in the one pass. A rejected
 // stream's pictures are removed again. Each page is checked and drawn as a
-// page of the job (page_guard.hpp): a signal or its processor time stops
-// it as it stops a page's printing, and so does memory that runs out.
+// page of the job (page_guard.hpp): a signal stops it as it stops a page's
+// printing, and so does memory that runs out; a picture that takes more
+// than a page's processor time (a long stroke is drawn in pieces, each
+// looking at the limit) is left out with those after it, and the check
+// goes on: a page that printed within its limit is never refused for its
+// picture.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,11 @@ struct StreamReport {
   // read the whole stream.
   int stopped_page = 0;
   std::string stopped_why;
+  // The page whose picture took more than a page's processor time, and
+  // why: its picture and those after it are left out, the stream checked
+  // all the same (0: none).
+  int pictures_end_page = 0;
+  std::string pictures_end_why;
 };
 
 // Checks the stream at `path` (shown as `display` in problems) and writes

@@ -53,7 +53,10 @@ const char *const kSpeedPageNames =
     "coloured-labels    2,000 labels turned every way, each in its own colour and size\n"
     "clipped-marks      20,000 small marks in their own colours under one round clip\n"
     "scan-1200-a4       a 1-bit scan of a typed A4 page at 1200 dpi\n"
-    "scan-600-a3        a 1-bit scan of a typed A3 page at 600 dpi\n";
+    "scan-600-a3        a 1-bit scan of a typed A3 page at 600 dpi\n"
+
+    "soft-mask          shadings, 100 clipped shadings, and a group of 200 boxes and a radial\n"
+    "                   shading multiplied through a luminosity soft mask\n";
 
 namespace {
 

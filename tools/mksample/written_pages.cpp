@@ -264,15 +264,21 @@ std::string ProfiledPhoto() {
   return pdf.Finish();
 }
 
+// A shading of type `type` (2 axial, 3 radial) in the colour space `space`
+// from colour `c0` to `c1` along `coords`, extended as `extend` says.
+std::string Shading(int type, const char *space, const char *coords, const char *extend, const char *c0,
+                    const char *c1) {
+  return "<< /ShadingType " + std::to_string(type) + " /ColorSpace /" + space + " /Coords [" + coords +
+         "] /Extend [" + extend + "] /Function << /FunctionType 2 /Domain [0 1] /C0 [" + c0 + "] /C1 [" + c1 +
+         "] /N 1 >> >>";
+}
+
 // 200 small boxes, each filled with an axial or a radial shading from one
 // colour to another, as charts and buttons are shaded.
 std::string ShadedBoxes() {
   PdfWriter pdf;
-  const int axial = pdf.Add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Extend [true true] "
-                            "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >>");
-  const int radial = pdf.Add("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.4 0.6 0 0.5 0.5 0.7] "
-                             "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0.6] "
-                             "/C1 [0.1 0.5 0.2] /N 1 >> >>");
+  const int axial = pdf.Add(Shading(2, "DeviceRGB", "0 0 1 1", "true true", "0.9 0.2 0.1", "0.1 0.3 0.8"));
+  const int radial = pdf.Add(Shading(3, "DeviceRGB", "0.4 0.6 0 0.5 0.5 0.7", "true true", "1 1 0.6", "0.1 0.5 0.2"));
   std::string content;
   for (int i = 0; i < 200; ++i) {
     const double x = 30 + (i % 10) * 54, y = 40 + (i / 10) * 39;
@@ -280,6 +286,46 @@ std::string ShadedBoxes() {
                " cm /" + (i % 2 == 0 ? "Ax" : "Ra") + " sh Q\n";
   }
   pdf.AddPage(kA4.width, kA4.height, content, "/Shading << /Ax " + Ref(axial) + " /Ra " + Ref(radial) + " >>");
+  return pdf.Finish();
+}
+
+// A page of shadings and transparency as a drawing program exports a
+// poster: axial and radial shadings behind, 100 small boxes each a clipped
+// shading, and over them a transparency group of 200 boxes and a radial
+// shading, multiplied at 80 % through a luminosity soft mask of a grey
+// gradient.
+std::string SoftMask() {
+  PdfWriter pdf;
+  const int axial = pdf.Add(Shading(2, "DeviceRGB", "0 0 595 842", "true true", "0.95 0.9 0.6", "0.3 0.5 0.8"));
+  const int radial = pdf.Add(Shading(3, "DeviceRGB", "300 420 0 300 420 380", "false true", "1 1 1", "0.6 0.2 0.3"));
+  const int small = pdf.Add(Shading(3, "DeviceRGB", "0.4 0.6 0 0.5 0.5 0.7", "true true", "1 1 0.6", "0.1 0.5 0.2"));
+  const int ramp = pdf.Add(Shading(2, "DeviceGray", "40 0 555 0", "true true", "0", "1"));
+  const int mask = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                                 "/Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /R " +
+                                     Ref(ramp) + " >> >>",
+                                 "/R sh");
+  std::string boxes;
+  Sequence random{61};
+  for (int i = 0; i < 200; ++i)
+    boxes += Number(random.next()) + " " + Number(random.next()) + " " + Number(random.next()) + " rg " +
+             Number(40 + random.next() * 470) + " " + Number(60 + random.next() * 680) + " " +
+             Number(20 + random.next() * 60) + " " + Number(15 + random.next() * 40) + " re f\n";
+  const int group = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                                  "/Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Shading << /R " +
+                                      Ref(radial) + " >> >>",
+                                  boxes + "q 150 250 300 340 re W n /R sh Q\n");
+  const int state = pdf.Add("<< /Type /ExtGState /BM /Multiply /ca 0.8 /CA 0.8 /SMask << /Type /Mask "
+                            "/S /Luminosity /G " + Ref(mask) + " >> >>");
+  std::string content = "q 0 0 595 842 re W n /A sh Q\nq 60 80 480 680 re W n /R sh Q\n";
+  for (int i = 0; i < 100; ++i) {
+    const double x = 36 + (i % 10) * 53, y = 60 + (i / 10) * 75;
+    content += "q " + Number(x) + " " + Number(y) + " 44 60 re W n 44 0 0 60 " + Number(x) + " " + Number(y) +
+               " cm /S sh Q\n";
+  }
+  content += "q /M gs /G Do Q\n";
+  pdf.AddPage(kA4.width, kA4.height, content,
+              "/Shading << /A " + Ref(axial) + " /R " + Ref(radial) + " /S " + Ref(small) + " >> /XObject << /G " +
+                  Ref(group) + " >> /ExtGState << /M " + Ref(state) + " >>");
   return pdf.Finish();
 }
 
@@ -434,6 +480,7 @@ std::optional<std::string> WrittenSpeedPages(const std::string &name) {
   if (name == "shaded-boxes") return ShadedBoxes();
   if (name == "tiling-pattern") return TilingPattern();
   if (name == "colour-circles") return ColourCircles();
+  if (name == "soft-mask") return SoftMask();
   if (name == "scan-1200-a4") return Scan(kA4, 1200);
   if (name == "coloured-words") return WordsInTheirOwnColours();
   if (name == "clipped-marks") return ClippedMarks();

@@ -35,6 +35,7 @@ DeviceContext *new_dc(DcKind kind) {
   auto *dc = new (std::nothrow) DeviceContext;
   if (dc == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    picture_short_of_memory();
     return nullptr;
   }
   dc->kind = kind;
@@ -125,6 +126,7 @@ bool bitmap_canvas(DeviceContext &dc, Canvas &c) {
     cairo_surface_destroy(c.surface);
     c.surface = nullptr;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    picture_short_of_memory();
     return false;
   }
   return true;
@@ -237,6 +239,8 @@ bool open_canvas(DeviceContext &dc, Canvas &c) {
 }
 
 void close_canvas(Canvas &c) {
+  // cairo drew nothing more once it ran out of memory, without a word.
+  if (c.cr != nullptr && cairo_status(c.cr) == CAIRO_STATUS_NO_MEMORY) picture_short_of_memory();
   if (c.cr != nullptr) cairo_destroy(c.cr);
   c.cr = nullptr;
   if (c.surface != nullptr) {

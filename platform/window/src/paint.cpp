@@ -16,6 +16,7 @@ struct PictureTarget {
   Window *root = nullptr;
   POINT origin{};  // the root's top-left on the screen
   std::vector<PlatCutText> cuts;
+  bool short_of_memory = false;
 };
 
 namespace {
@@ -70,6 +71,10 @@ void paint_tree(Window *w) {
 }  // namespace
 
 PictureTarget *current_picture() { return picture; }
+
+void picture_short_of_memory() {
+  if (picture != nullptr) picture->short_of_memory = true;
+}
 
 void note_cut_text(HWND window, std::u16string_view text, double needed, double room, bool lines) {
   if (picture == nullptr) return;
@@ -257,7 +262,8 @@ PLATAPI HWND WINAPI WindowFromDC(HDC hDC) {
 namespace {
 
 // The window and its visible descendants drawn on white, or null when
-// `window` is none (the error set).
+// `window` is none or memory ran out while they were painted (the error
+// set).
 cairo_surface_t *draw_picture(HWND window) {
   Window *w = window_of(window);
   if (w == nullptr) return nullptr;
@@ -270,13 +276,26 @@ cairo_surface_t *draw_picture(HWND window) {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  PictureTarget target{surface, w, window_origin(w), {}};
-  PictureTarget *before = picture;
-  picture = &target;
-  paint_tree(w);
-  picture = before;
+  PictureTarget target{surface, w, window_origin(w), {}, false};
+  {
+    // The thread's picture is this one while its tree is painted, however
+    // the painting ends (memory that runs out in a window's procedure).
+    struct Drawing {
+      PictureTarget *before = picture;
+      explicit Drawing(PictureTarget &target) { picture = &target; }
+      ~Drawing() { picture = before; }
+      Drawing(const Drawing &) = delete;
+      Drawing &operator=(const Drawing &) = delete;
+    } drawing(target);
+    paint_tree(w);
+  }
   last_cuts = std::move(target.cuts);
   cairo_surface_flush(surface);
+  if (target.short_of_memory || cairo_surface_status(surface) == CAIRO_STATUS_NO_MEMORY) {
+    cairo_surface_destroy(surface);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return surface;
 }
 

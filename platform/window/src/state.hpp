@@ -169,6 +169,9 @@ bool needs_paint(const Window *w);
 // Draws a window tree into a cairo surface (picture.cpp).
 struct PictureTarget;
 PictureTarget *current_picture();
+// Memory ran out while the picture being drawn was painted: a part of it
+// may be missing, and the picture is not handed out.
+void picture_short_of_memory();
 
 // ---- The thread's queue -----------------------------------------------------
 

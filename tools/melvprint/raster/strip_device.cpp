@@ -7,6 +7,7 @@
 #include "job_memory.hpp"
 #include "nesting_check.hpp"
 #include "page_guard.hpp"
+#include "renderer_room.hpp"
 #include "strip_image.hpp"
 #include "strip_mask.hpp"
 #include "strip_masked_image.hpp"
@@ -112,10 +113,9 @@ StripKind KindOf(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void
   return level == 0 || level == 255 ? StripKind::one_bit : StripKind::grey;
 }
 
-// The bytes of a transparency group's bitmap: its box on the strip cut as
-// the renderer cuts it, a pixel wide and high at least.
-uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *strip) {
-  if (strip == nullptr) return 0;
+// A transparency group's box on the bitmap it is drawn over, cut as the
+// renderer cuts it, a pixel wide and high at least.
+std::pair<uint64_t, uint64_t> GroupBox(GfxState *state, const double *bbox, const SplashBitmap *strip) {
   const int width = strip->getWidth(), height = strip->getHeight();
   double xMin = INFINITY, yMin = INFINITY, xMax = -INFINITY, yMax = -INFINITY;
   for (const auto &[i, j] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{2, 1}, std::pair{2, 3}}) {
@@ -128,8 +128,35 @@ uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *str
     const double first = std::clamp(std::floor(low), 0.0, double(size - 1));
     return uint64_t(std::clamp(std::ceil(high) - first + 1, 1.0, double(size) - first));
   };
-  const uint64_t w = span(xMin, xMax, width), h = span(yMin, yMax, height);
-  return (uint64_t(strip->getRowSize()) * w / uint64_t(width) + w + 1) * h;
+  return {span(xMin, xMax, width), span(yMin, yMax, height)};
+}
+
+// The bytes of a transparency group's bitmap, counted as a state kept.
+uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *strip) {
+  if (strip == nullptr) return 0;
+  const auto [w, h] = GroupBox(state, bbox, strip);
+  return (uint64_t(strip->getRowSize()) * w / uint64_t(strip->getWidth()) + w + 1) * h;
+}
+
+// The room the renderer's bitmaps of a transparency group take
+// (renderer_room.hpp): the group's colour and coverage (a soft mask's group
+// in up to four bytes a pixel, its blending colour space's), and a
+// knockout group's copy of the bitmap below it.
+uint64_t GroupRoom(GfxState *state, const double *bbox, const SplashBitmap *below, bool isolated, bool knockout,
+                   bool forSoftMask) {
+  if (below == nullptr) return 0;
+  const auto [w, h] = GroupBox(state, bbox, below);
+  const SplashColorMode mode = forSoftMask && isolated ? splashModeCMYK8 : below->getMode();
+  return RendererBitmapBytes(int(w), int(h), mode, true) +
+         (knockout && !isolated ? RendererBitmapBytes(below->getWidth(), below->getHeight(), below->getMode(),
+                                                      below->getAlphaPtr() != nullptr)
+                                : 0);
+}
+
+// The room of a soft mask's bitmap, one byte a pixel of the bitmap it
+// masks.
+uint64_t SoftMaskRoom(const SplashBitmap *masked) {
+  return masked != nullptr ? RendererBitmapBytes(masked->getWidth(), masked->getHeight(), splashModeMono8, false) : 0;
 }
 
 // Whether a group's box reaches below row `last` of the bitmap.
@@ -266,6 +293,7 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   if (const SplashBitmap *had = getBitmap();
       had == nullptr || had->getWidth() != width_ || had->getHeight() != drawn) {
     delete takeBitmap();
+    RoomForBitmaps(RendererBitmapBytes(width_, drawn, ModeOf(kind_), kind_ != StripKind::one_bit));
     // A row's colour (padded to 4 bytes) and coverage.
     AskForHugePagesNext((size_t(width_) * size_t(bits_per_pixel()) / 8 + 4) * size_t(drawn));
   }
@@ -641,6 +669,7 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
     CloseBoth(str, maskStr);
     return;
   }
+  RoomForBitmaps(SoftMaskRoom(getBitmap()));
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }
@@ -660,6 +689,7 @@ void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream 
     str->close();
     return;
   }
+  RoomForBitmaps(SoftMaskRoom(getBitmap()));
   SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
 }
 
@@ -749,6 +779,7 @@ void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, Gf
   // A bitmap of the group's box within the strip, colour and coverage.
   StateSaved(GroupBytes(state, bbox, getBitmap()), true);
   groupBelow_ = groupBelow_ || GroupReachesBelow(state, bbox, above_ + rows_);
+  RoomForBitmaps(GroupRoom(state, bbox, getBitmap(), isolated, knockout, forSoftMask));
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 
@@ -760,6 +791,7 @@ void StripDevice::endTransparencyGroup(GfxState *state) {
 void StripDevice::setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
                               GfxColor *backdropColor) {
   need();
+  RoomForBitmaps(SoftMaskRoom(getBitmap()));
   SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
 }
 

@@ -147,7 +147,9 @@ PLATAPI UINT PlatUserLastBeep(void);
  * and WM_PAINT (owner-drawn controls get their WM_DRAWITEM); the window's
  * own update region is left as it was. The picture is the window's size;
  * the same tree gives the same bytes on every run. FALSE with the error of
- * the file, or ERROR_INVALID_WINDOW_HANDLE. */
+ * the file, ERROR_INVALID_WINDOW_HANDLE, or ERROR_NOT_ENOUGH_MEMORY where
+ * memory ran out while the tree was painted (a picture is never handed out
+ * short of a part). */
 PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path);
 
 /* The same picture's PNG bytes handed to `write` in pieces, in order, for a

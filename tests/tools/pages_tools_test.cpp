@@ -4,8 +4,12 @@
 // from a seeded user state.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,7 +222,22 @@ ShownControl FindControl(const std::string &table, int page, int control) {
 // (build/<preset>/pages/all), and checked.
 TEST(MelvPages, DrawsEveryPageInBothLanguages) {
   const fs::path all = fs::path(MELV_PAGES_OUTPUT) / "all";
-  const Finished run = DrawBothLanguages(all, true);
+  // What a killed run left in the folder goes; a living run's stays.
+  fs::remove_all(all);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path killed = all / (".melvpages." + std::to_string(gone) + "-AbCdEf");
+  const fs::path living = all / (".melvpages." + std::to_string(getpid()) + "-AbCdEf");
+  for (const fs::path &left : {killed, living}) {
+    fs::create_directories(left / "us");
+    std::ofstream(left / "us" / "1001-MVX_IDD_PRESET.png") << "cut";
+  }
+  const Finished run = run_program(MELV_TOOL_MELVPAGES, {all.string(), "--language", "all", "--check"});
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(living));
+  fs::remove_all(living);
   EXPECT_EQ(run.out.rfind("melvpages: 158 of 158 pages drawn into " + all.string() + "\n", 0), 0u) << run.out;
   ExpectNoFinding(Findings(run));
   // What the check accepts as meant is told apart from the findings, each

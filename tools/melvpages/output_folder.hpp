@@ -4,7 +4,8 @@
 // ends short of that (memory that ran out, a full disk, a page it cannot
 // draw for either) removes the new folder, and the folder itself and the
 // folders above it where it made them: what the folder held before stays
-// as it was.
+// as it was. A killed run's new folder is removed by the next run into the
+// same folder.
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ class OutputFolder {
  private:
   std::string path_, staging_;
   std::vector<std::string> made_;  // folders made, outermost first
+  int lock_ = -1;                  // the new folder's, held while the run lives
 };
 
 }  // namespace melv::pages

@@ -105,6 +105,7 @@ class Generator {
   std::string graphics_parameter();
   std::string dash();
   std::string path();
+  std::string spread();
   std::string paint();
   std::string text();
   std::string picture();
@@ -258,6 +259,48 @@ std::string Generator::path() {
     if (c_.chance(0.4)) p += "h ";
   }
   return p;
+}
+
+// A path of many subpaths spread down the page, stroked (often dashed),
+// filled or made a clip: each strip is handed those of its subpaths that
+// reach it. Some are all upright and level segments, which stroke
+// adjustment moves, some not.
+std::string Generator::spread() {
+  const uint32_t use = c_.below(3);
+  const bool upright = c_.chance(0.3);
+  std::string p = "q ";
+  if (use == 0) {
+    p += Num(c_.chance(0.2) ? 0 : c_.unit() * 4) + "w " + std::to_string(c_.below(3)) + " J " +
+         std::to_string(c_.below(3)) + " j ";
+    if (c_.chance(0.6)) p += dash();
+  }
+  if (c_.chance(0.2)) p += Num(0.9 + c_.unit() * 0.2) + Num(c_.unit() * 0.3) + Num(-c_.unit() * 0.3) + "1 0 0 cm ";
+  const int subpaths = 8 + int(c_.below(40));
+  for (int k = 0; k < subpaths; ++k) {
+    double px = x(), py = y();
+    p += Num(px) + Num(py) + "m ";
+    const int points = 1 + int(c_.below(use == 0 ? 3 : 5));
+    for (int i = 0; i < points; ++i) {
+      const double dx = (c_.unit() - 0.5) * 40, dy = (c_.unit() - 0.5) * 40;
+      const bool level = c_.chance(0.5);
+      if (upright) {
+        px += level ? dx : 0;
+        py += level ? 0 : dy;
+      } else {
+        px += dx;
+        py += dy;
+      }
+      if (!upright && c_.chance(0.15))
+        p += Num(px - dy) + Num(py + dx) + Num(px + dx) + Num(py - dy) + Num(px) + Num(py) + "c ";
+      else
+        p += Num(px) + Num(py) + "l ";
+    }
+    if (use != 0 || c_.chance(0.3)) p += "h ";
+  }
+  if (use == 0) p += c_.chance(0.7) ? "S " : "B ";
+  if (use == 1) p += c_.chance(0.5) ? "f " : "f* ";
+  if (use == 2) p += (c_.chance(0.5) ? "W n " : "W* n ") + path() + paint();
+  return p + "Q ";
 }
 
 std::string Generator::paint() {
@@ -509,7 +552,12 @@ GeneratedPage Generator::page() {
       "/XObject << /Fm 11 0 R /FmG 12 0 R /ImG 13 0 R /ImRGB 14 0 R /ImDec 15 0 R /ImIdx 16 0 R /Im16 17 0 R "
       "/Im1 18 0 R /Im2 19 0 R /ImMask 20 0 R /ImMaskD 21 0 R /ImSM 22 0 R /ImKey 23 0 R /ImMasked 24 0 R >> " +
       states;
-  out.pdf = MiniPdf(out.content, resources, objects(form));
+  std::vector<std::string> objectsOfPage = objects(form);
+  // Drawn over the rest, chosen after it, so that a seed's page is the
+  // same but for them.
+  if (c_.chance(0.5))
+    for (int i = 1 + int(c_.below(3)); i > 0 && !c_.spent(); --i) out.content += spread() + "\n";
+  out.pdf = MiniPdf(out.content, resources, objectsOfPage);
   return out;
 }
 

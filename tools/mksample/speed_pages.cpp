@@ -47,6 +47,9 @@ const char *const kSpeedPageNames =
     "dashed-drawing-a3  an A3 drawing of four layers, each one path of 12,500-25,000 dashed\n"
     "                   segments, one layer in colour\n"
     "dashed-plan-a4     an A4 plan of two layers, each one path of dashed rooms and arcs\n"
+    "dashed-curves      200 long dashed curves wandering over an A4 page, each in its own colour\n"
+    "region-layers      an A3 map of four layers, each one path of 8,000 small closed regions\n"
+    "                   filled in the layer's colour, one even-odd\n"
     "coloured-words     3,000 words on a page, each in its own colour, size and letter spacing,\n"
     "                   in a font the page names but does not hold\n"
     "coloured-text      the same words set by cairo over three pages, their font held\n"
@@ -303,6 +306,52 @@ void DashedPlanA4(cairo_t *cr) {
   }
 }
 
+// Curves as a plotting library writes them: each a path of 40 curves
+// wandering over the page, stroked with its own colour and dashes.
+void DashedCurves(cairo_t *cr) {
+  Sequence random{41};
+  static constexpr double kDashes[][2] = {{4, 2}, {2, 2}, {6, 3}, {1, 1.5}};
+  for (int curve = 0; curve < 200; ++curve) {
+    double x = (10 + 190 * random.next()) * kMm, y = (10 + 277 * random.next()) * kMm;
+    cairo_move_to(cr, x, y);
+    for (int i = 0; i < 40; ++i) {
+      const auto step = [&] { return (random.next() - 0.5) * 30 * kMm; };
+      const double x1 = x + step(), y1 = y + step(), x2 = x + step(), y2 = y + step();
+      x = std::clamp(x + step(), 5 * kMm, 205 * kMm);
+      y = std::clamp(y + step(), 5 * kMm, 292 * kMm);
+      cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+    }
+    cairo_set_source_rgb(cr, random.next() * 0.8, random.next() * 0.8, random.next() * 0.8);
+    cairo_set_line_width(cr, 0.3 + random.next());
+    cairo_set_dash(cr, kDashes[curve % 4], 2, 0);
+    cairo_stroke(cr);
+  }
+}
+
+// A map as GIS programs write a layer: one path of many small closed
+// regions, filled once in the layer's colour; the last layer even-odd.
+void RegionLayers(cairo_t *cr) {
+  cairo_pdf_surface_set_size(cairo_get_target(cr), kA3.width, kA3.height);
+  static constexpr double kColours[][3] = {{0.6, 0.8, 0.5}, {0.5, 0.6, 0.9}, {0.9, 0.7, 0.4}, {0.3, 0.3, 0.3}};
+  Sequence random{43};
+  for (int layer = 0; layer < 4; ++layer) {
+    for (int i = 0; i < 8000; ++i) {
+      const double x = (10 + 277 * random.next()) * kMm, y = (10 + 400 * random.next()) * kMm;
+      const double r = (0.5 + 2 * random.next()) * kMm;
+      const int corners = 5 + int(random.next() * 4);
+      for (int k = 0; k < corners; ++k) {
+        const double a = 2 * M_PI * k / corners, reach = r * (0.6 + 0.4 * random.next());
+        if (k == 0) cairo_move_to(cr, x + reach * std::cos(a), y + reach * std::sin(a));
+        else cairo_line_to(cr, x + reach * std::cos(a), y + reach * std::sin(a));
+      }
+      cairo_close_path(cr);
+    }
+    cairo_set_fill_rule(cr, layer == 3 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(cr, kColours[layer][0], kColours[layer][1], kColours[layer][2]);
+    cairo_fill(cr);
+  }
+}
+
 // Words as a designed page sets them, on as many A4 pages as they fill:
 // each word in its own colour, size and letter spacing, lines filled left
 // to right.
@@ -389,6 +438,8 @@ bool DrawSpeedPages(cairo_t *cr, const std::string &name) {
   else if (name == "curve-path") CurvePath(cr);
   else if (name == "dashed-drawing-a3") DashedDrawingA3(cr);
   else if (name == "dashed-plan-a4") DashedPlanA4(cr);
+  else if (name == "dashed-curves") DashedCurves(cr);
+  else if (name == "region-layers") RegionLayers(cr);
   else if (name == "coloured-text") ColouredWords(cr);
   else if (name == "coloured-labels") ColouredLabels(cr);
   else return DrawColourPages(cr, name);

@@ -13,6 +13,7 @@
 #include "same_state.hpp"
 #include "shading_choice.hpp"
 #include "stroke_reach.hpp"
+#include "subpath_rows.hpp"
 
 namespace melv::print {
 
@@ -38,6 +39,14 @@ constexpr uint32_t kFirst = std::numeric_limits<uint32_t>::max();
 float Row(double row) {
   constexpr double kMost = std::numeric_limits<float>::max();
   return std::isnan(row) ? std::numeric_limits<float>::quiet_NaN() : float(std::clamp(row, -kMost, kMost));
+}
+
+// The rows a path's points from `top` to `bottom` reach, `reach` beyond:
+// whole rows, rounded outwards; NaN where not known.
+std::array<float, 2> Rows(double top, double bottom, double reach) {
+  if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach))
+    return {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+  return {Row(std::floor(top - reach)), Row(std::ceil(bottom + reach))};
 }
 
 // Numbers equal to the bit, so that a change from 0 to -0, or a NaN set
@@ -538,36 +547,54 @@ void ListTaker::drawChar(GfxState *state, double x, double y, double dx, double 
   step(Call::glyph, false, uint32_t(list_.glyphs_.size() - 1));
 }
 
-uint32_t ListTaker::keep_path(GfxState *state, bool stroked) {
+uint32_t ListTaker::keep_path(GfxState *state, Call call) {
   const GfxPath *path = state->getPath();
   const double *m = state->getCTM();
+  const bool stroked = call == Call::stroke;
+  const double reach = stroked ? StrokeReach(state->getLineWidth(), m, state->getLineCap(), state->getLineJoin(),
+                                             state->getMiterLimit())
+                               : kStrokeSlackPixels;
+  // Each subpath's rows too, where the path may be spread by them.
+  const bool spread = path->getNumSubpaths() >= kFewestSpreadSubpaths && call != Call::clip_to_stroke;
+  std::vector<std::array<float, 2>> rows;
+  if (spread) rows.reserve(size_t(path->getNumSubpaths()));
   double top = std::numeric_limits<double>::infinity(), bottom = -top;
   uint64_t points = 0;
   const auto first = uint32_t(list_.subpaths_.size());
   for (int i = 0; i < path->getNumSubpaths(); ++i) {
     const GfxSubpath *sub = path->getSubpath(i);
     list_.subpaths_.push_back({uint32_t(list_.curve_.size()), uint32_t(sub->getNumPoints()), sub->isClosed()});
+    double subTop = std::numeric_limits<double>::infinity(), subBottom = -subTop;
     for (int j = 0; j < sub->getNumPoints(); ++j) {
       const double y = m[1] * sub->getX(j) + m[3] * sub->getY(j) + m[5];
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      subTop = std::min(subTop, y);
+      subBottom = std::max(subBottom, y);
       list_.xy_.push_back(sub->getX(j));
       list_.xy_.push_back(sub->getY(j));
       list_.curve_.push_back(sub->getCurve(j));
     }
+    top = std::min(top, subTop);
+    bottom = std::max(bottom, subBottom);
+    if (spread) rows.push_back(Rows(subTop, subBottom, reach));
     points += uint64_t(sub->getNumPoints());
   }
-  const double reach = stroked ? StrokeReach(state->getLineWidth(), m, state->getLineCap(), state->getLineJoin(),
-                                             state->getMiterLimit())
-                               : kStrokeSlackPixels;
-  if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach)) {
-    top = bottom = std::numeric_limits<double>::quiet_NaN();
-  } else {
-    top -= reach;
-    bottom += reach;
+  const std::array<float, 2> whole = Rows(top, bottom, reach);
+  uint32_t spreadAt = PageList::kWhole;
+  if (spread && !std::isnan(whole[0])) {
+    double phase = 0;
+    const std::vector<double> &dash = state->getLineDash(&phase);
+    std::optional<std::vector<uint32_t>> kept = stroked ? StrokeKept(*path, dash, phase, m) : FillKept(*path);
+    if (kept) {
+      auto rowsOf = std::make_unique<SubpathRows>(std::move(rows), std::move(*kept));
+      if (call == Call::clip || call == Call::eo_clip) rowsOf->extremes = Extremes(*path, m);
+      if (grow(rowsOf->bytes())) {
+        list_.spreads_.push_back(std::move(rowsOf));
+        spreadAt = uint32_t(list_.spreads_.size() - 1);
+      }
+    }
   }
   list_.paths_.push_back(
-      {first, uint32_t(list_.subpaths_.size() - first), Row(std::floor(top)), Row(std::ceil(bottom)), uint32_t(points)});
+      {first, uint32_t(list_.subpaths_.size() - first), whole[0], whole[1], uint32_t(points), spreadAt});
   return uint32_t(list_.paths_.size() - 1);
 }
 
@@ -581,7 +608,7 @@ void ListTaker::paint(Call call, GfxState *state) {
             sizeof(PageList::Subpath) * uint64_t(path->getNumSubpaths())))
     return;
   catch_up(state, false);
-  step(call, false, keep_path(state, call == Call::stroke));
+  step(call, false, keep_path(state, call));
   // A clip's box as the renderer made it, before telling the device.
   if (call == Call::clip || call == Call::eo_clip || call == Call::clip_to_stroke) {
     Look &l = looks_.back();

@@ -174,9 +174,10 @@ class ListTaker : public OutputDev {
   // The index of a colour space kept (shared where it is one kept before).
   uint32_t keep_space(GfxColorSpace *space);
   const GfxColorSpace *space_of(uint32_t index) const;
-  // The path as it stands and the page rows a stroke or fill of it can
-  // reach; the index of the path kept.
-  uint32_t keep_path(GfxState *state, bool stroked);
+  // The path as it stands and the page rows a stroke or fill (`call`) of
+  // it can reach, a path of many subpaths spread by the rows each reaches
+  // (subpath_rows.hpp); the index of the path kept.
+  uint32_t keep_path(GfxState *state, Call call);
   uint32_t keep_numbers(std::initializer_list<double> numbers);
 
   PageList &list_;

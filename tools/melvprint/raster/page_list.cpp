@@ -135,12 +135,40 @@ class PageList::Playback {
     putOff_ = 0;
   }
   // Sets the state's path to path `at` where a paint of it reaches the
-  // rows (a clip's always, as it changes the state).
-  bool path(uint32_t at, bool painted, double top, double bottom) {
+  // rows: of a path spread by rows, the subpaths that reach them
+  // (subpath_rows.hpp).
+  bool path(uint32_t at, double top, double bottom) {
     const Path &p = list_.paths_[at];
-    if (painted && (p.bottom < top || p.top >= bottom)) return false;
+    if (p.bottom < top || p.top >= bottom) return false;
+    if (p.spread == kWhole) return set_path(list_.path_of(p));
+    list_.spreads_[p.spread]->reaching(top, bottom, chosen_);
+    return !chosen_.empty() && set_path(list_.path_of(p, &chosen_));
+  }
+  // Sets the state's path to clip `at`, whatever rows it reaches, and
+  // narrows the state's clip by it (`narrow`): the box by the whole path's,
+  // where the path is spread by rows through its extreme points.
+  void clip_path(uint32_t at, double top, double bottom, void (GfxState::*narrow)()) {
+    const Path &p = list_.paths_[at];
+    if (p.spread == kWhole) {
+      set_path(list_.path_of(p));
+      (state_->*narrow)();
+      return;
+    }
+    const SubpathRows &rows = *list_.spreads_[p.spread];
+    auto *extremes = new GfxPath();
+    extremes->moveTo(rows.extremes[0], rows.extremes[1]);
+    for (size_t e = 2; e < rows.extremes.size(); e += 2) extremes->lineTo(rows.extremes[e], rows.extremes[e + 1]);
+    set_path(extremes);
+    (state_->*narrow)();
+    // None reaching the strip: the kept subpaths alone, which reach none
+    // of its rows either.
+    rows.reaching(top, bottom, chosen_);
+    if (chosen_.empty()) chosen_ = rows.kept();
+    state_->setPath(list_.path_of(p, &chosen_));
+  }
+  bool set_path(GfxPath *path) {
     tell_put_off();
-    state_->setPath(list_.path_of(p));
+    state_->setPath(path);
     pathSet_ = true;
     return true;
   }
@@ -161,6 +189,7 @@ class PageList::Playback {
   GfxState *state_;
   uint64_t putOff_ = 0;
   bool pathSet_ = false;
+  std::vector<uint32_t> chosen_;  // the subpaths of a path spread by rows handed
 };
 
 bool PageList::Playback::set(const Step &s) {
@@ -299,34 +328,31 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
           if (strip_->stroke_line(state, xy[at], xy[at + 1], xy[at + 2], xy[at + 3])) break;
         }
       }
-      if (path(s.more, true, top, bottom)) device_.stroke(state);
+      if (path(s.more, top, bottom)) device_.stroke(state);
       break;
     }
     case Call::fill: {
-      if (path(s.more, true, top, bottom)) device_.fill(state);
+      if (path(s.more, top, bottom)) device_.fill(state);
       break;
     }
     case Call::eo_fill: {
-      if (path(s.more, true, top, bottom)) device_.eoFill(state);
+      if (path(s.more, top, bottom)) device_.eoFill(state);
       break;
     }
     // A clip changes the state, as the renderer's clip does, before the
     // device is told.
     case Call::clip: {
-      path(s.more, false, top, bottom);
-      state->clip();
+      clip_path(s.more, top, bottom, &GfxState::clip);
       device_.clip(state);
       break;
     }
     case Call::eo_clip: {
-      path(s.more, false, top, bottom);
-      state->clip();
+      clip_path(s.more, top, bottom, &GfxState::clip);
       device_.eoClip(state);
       break;
     }
     case Call::clip_to_stroke: {
-      path(s.more, false, top, bottom);
-      state->clipToStrokePath();
+      clip_path(s.more, top, bottom, &GfxState::clipToStrokePath);
       device_.clipToStrokePath(state);
       break;
     }
@@ -390,12 +416,13 @@ void PageList::hand_to(OutputDev &device, double shift, double top, double botto
   }
 }
 
-GfxPath *PageList::path_of(const Path &p) const {
+GfxPath *PageList::path_of(const Path &p, const std::vector<uint32_t> *only) const {
   auto *path = new GfxPath();
   // A path moved to and never drawn on stays one without pieces.
   if (p.subpaths == 0) path->moveTo(0, 0);
-  for (uint32_t k = p.first; k < p.first + p.subpaths; ++k) {
-    const Subpath &sub = subpaths_[k];
+  const uint32_t count = only != nullptr ? uint32_t(only->size()) : p.subpaths;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Subpath &sub = subpaths_[p.first + (only != nullptr ? (*only)[i] : i)];
     const auto x = [&](uint64_t j) { return xy_[2 * (sub.first + j)]; };
     const auto y = [&](uint64_t j) { return xy_[2 * (sub.first + j) + 1]; };
     if (sub.points == 0) continue;
@@ -423,6 +450,12 @@ uint64_t PageList::points_reached(double rows) const {
     const Step &s = steps_[i];
     if (s.call != Call::stroke && s.call != Call::fill && s.call != Call::eo_fill) continue;
     const Path &p = paths_[s.more];
+    if (p.spread != kWhole) {
+      const SubpathRows &spread = *spreads_[p.spread];
+      for (uint32_t k = 0; k < p.subpaths; ++k)
+        reached += subpaths_[p.first + k].points * uint64_t(spread.bands(k, rows));
+      continue;
+    }
     const double bands = std::isnan(p.top) ? 1 : std::floor(p.bottom / rows) - std::floor(p.top / rows) + 1;
     reached += p.points * uint64_t(std::clamp(bands, 1.0, 1e6));
   }

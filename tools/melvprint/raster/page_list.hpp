@@ -46,6 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "subpath_rows.hpp"
+
 class OutputDev;
 class Page;
 
@@ -135,12 +137,15 @@ class PageList {
   };
   // A path, its pieces `subpaths` from `first`, and the page rows it
   // reaches (before it is moved; whole rows, the reach rounded outwards),
-  // NaN where they are not known. A list holds fewer points than 32 bits
-  // count (kMostListBytes).
+  // NaN where they are not known; `spread`: its subpaths by the rows
+  // each reaches (spreads_), kWhole where it is handed whole. A list holds
+  // fewer points than 32 bits count (kMostListBytes).
+  static constexpr uint32_t kWhole = ~uint32_t{0};
   struct Path {
     uint32_t first, subpaths;
     float top, bottom;
     uint32_t points;
+    uint32_t spread;
   };
   // A piece of a path: `points` from `first`, closed or not.
   struct Subpath {
@@ -177,8 +182,9 @@ class PageList {
   class Playback;
   PageList() = default;
 
-  // The library's path of a path kept.
-  GfxPath *path_of(const Path &path) const;
+  // The library's path of a path kept; of its subpaths `only` (numbered
+  // within it) where given.
+  GfxPath *path_of(const Path &path, const std::vector<uint32_t> *only = nullptr) const;
 
   Chunks<Step> steps_;
   // The state the page's drawing began in, at the page's own place.
@@ -199,6 +205,7 @@ class PageList {
   std::vector<std::unique_ptr<GfxPattern>> patterns_;
   std::vector<std::string> intents_;
   Chunks<Path> paths_;
+  std::vector<std::unique_ptr<SubpathRows>> spreads_;
   // The paths' pieces and their points, kept flat: a path of the
   // library's takes some 400 bytes however short it is.
   Chunks<Subpath> subpaths_;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,15 @@ std::string SpaceBoxes() {
   return content;
 }
 
+// One path of many subpaths: `near`, subpaths about row 50, then eight
+// `far` ones each some hundreds of rows below, so that most strips reach
+// the near ones alone.
+std::string SpreadPath(const std::string &near, const std::function<std::string(double)> &far) {
+  std::string path = near;
+  for (int i = 0; i < 8; ++i) path += far(UserY(700 + 100 * i));
+  return path;
+}
+
 TEST(PageList, StripsPrintWhatTheWholePagePrints) {
   const struct {
     const char *name;
@@ -184,6 +194,20 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        {test::StreamObject("/N 3", test::builtin_srgb_profile())}, PageColours::coloured},
       {"a closed polyline of 3,000 points, round joins, turned", "0.3 G 4 w 1 j q 0.8 0.6 -0.6 0.8 250 -100 cm " +
        Winding(3000) + "S Q"},
+      // Paths of many subpaths, a strip handed those that reach it: what the
+      // renderer makes of the whole path holds in each strip.
+      {"level dashes above slanted ones: stroke adjustment moves none", "0 G 1.3 w [6 2] 0 d " +
+       SpreadPath("100.2 " + Number(UserY(40.3)) + "m 300.7 " + Number(UserY(40.3)) + "l 120.4 " + Number(UserY(52.6)) +
+                  "m 320.1 " + Number(UserY(52.6)) + "l ",
+                  [](double y) { return "100 " + Number(y) + "m 400 " + Number(y - 30) + "l "; }) + "S"},
+      {"dashed points above dashed rules: no dot where the whole path has dashes", "0 G 8 w 1 J [3 1] 0 d " +
+       SpreadPath("200 " + Number(UserY(50)) + "m 200 " + Number(UserY(50)) + "l ",
+                  [](double y) { return "100 " + Number(y) + "m 400 " + Number(y) + "l "; }) + "S"},
+      {"an open box above triangles, filled: not snapped as a box alone is", "0.4 g " +
+       SpreadPath("100.7 " + Number(UserY(40.6)) + "m 300.3 " + Number(UserY(40.6)) + "l 300.3 " + Number(UserY(60.4)) +
+                  "l 100.7 " + Number(UserY(60.4)) + "l ",
+                  [](double y) { return "100 " + Number(y) + "m 400 " + Number(y) + "l 250 " + Number(y - 40) + "l h "; }) +
+       "f"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

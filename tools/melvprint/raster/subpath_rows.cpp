@@ -106,27 +106,146 @@ uint64_t SubpathRows::bytes() const {
          (kept_.size() + starts_.size() + ids_.size() + wide_.size()) * sizeof(uint32_t);
 }
 
+namespace {
+
+// Subpaths looked at for one that keeps the whole stroke's adjustment.
+constexpr int kMostLookedAt = 256;
+// How near the renderer's limit of a curve's flatness a cut's distance may
+// lie and be taken the same way on every strip.
+constexpr double kFlatnessMargin = 1e-6;
+
+// Subpath `sub` as the renderer flattens it under `m` (its flatness a
+// pixel: curves halved until their control points lie within a pixel of
+// their chord's middle on the device), into `out`; false where a cut's
+// distance lies so near that limit that a strip's rounding could take it
+// the other way.
+bool Flatten(const GfxSubpath &sub, const double *m, std::vector<std::array<double, 2>> &out) {
+  constexpr int kSplits = 1 << 10;
+  const auto device = [&](double x, double y) {
+    return std::array<double, 2>{x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]};
+  };
+  const auto avg = [](double a, double b) { return 0.5 * (a + b); };
+  out.clear();
+  out.push_back({sub.getX(0), sub.getY(0)});
+  std::vector<std::array<double, 6>> c(kSplits + 1);
+  std::vector<int> next(kSplits + 1);
+  for (int j = 1; j < sub.getNumPoints();) {
+    if (!sub.getCurve(j) || j + 2 >= sub.getNumPoints()) {
+      out.push_back({sub.getX(j), sub.getY(j)});
+      ++j;
+      continue;
+    }
+    int p1 = 0, p2 = kSplits;
+    c[p1] = {sub.getX(j - 1), sub.getY(j - 1), sub.getX(j), sub.getY(j), sub.getX(j + 1), sub.getY(j + 1)};
+    c[p2][0] = sub.getX(j + 2);
+    c[p2][1] = sub.getY(j + 2);
+    next[p1] = p2;
+    while (p1 < kSplits) {
+      const auto [xl0, yl0, xx1, yy1, xx2, yy2] = c[p1];
+      p2 = next[p1];
+      const double xr3 = c[p2][0], yr3 = c[p2][1];
+      const auto mid = device((xl0 + xr3) * 0.5, (yl0 + yr3) * 0.5);
+      const auto far = [&](double x, double y) {
+        const auto t = device(x, y);
+        return (t[0] - mid[0]) * (t[0] - mid[0]) + (t[1] - mid[1]) * (t[1] - mid[1]);
+      };
+      const double d1 = far(xx1, yy1), d2 = far(xx2, yy2);
+      if (p2 - p1 != 1 && (std::fabs(d1 - 1) < kFlatnessMargin || std::fabs(d2 - 1) < kFlatnessMargin)) return false;
+      if (p2 - p1 == 1 || (d1 <= 1 && d2 <= 1)) {
+        out.push_back({xr3, yr3});
+        p1 = p2;
+        continue;
+      }
+      const double xl1 = avg(xl0, xx1), yl1 = avg(yl0, yy1), xh = avg(xx1, xx2), yh = avg(yy1, yy2);
+      const double xl2 = avg(xl1, xh), yl2 = avg(yl1, yh), xr2 = avg(xx2, xr3), yr2 = avg(yy2, yr3);
+      const double xr1 = avg(xh, xr2), yr1 = avg(yh, yr2), xr0 = avg(xl2, xr1), yr0 = avg(yl2, yr1);
+      const int p3 = (p1 + p2) / 2;
+      c[p1] = {xl0, yl0, xl1, yl1, xl2, yl2};
+      next[p1] = p3;
+      c[p3] = {xr0, yr0, xr1, yr1, xr2, yr2};
+      next[p3] = p2;
+    }
+    j += 3;
+  }
+  return true;
+}
+
+// The renderer's dashes as it starts them at each subpath's first point.
+struct DashStart {
+  std::vector<double> lengths;
+  size_t at = 0;
+  bool on = true;
+  double phase = 0;
+};
+
+// Where the renderer's dashes start (Splash::makeDashedPath); nothing where
+// it draws none, or the numbers are out of its range.
+std::optional<DashStart> StartOf(const std::vector<double> &dash, double phase) {
+  DashStart start;
+  double total = 0;
+  for (const double d : dash) {
+    start.lengths.push_back(std::max(d, 0.0));
+    total += start.lengths.back();
+  }
+  if (!(total > 0) || !std::isfinite(total) || !(std::fabs(phase / total) < 1e9)) return std::nullopt;
+  phase -= double(int(std::floor(phase / total))) * total;
+  if (phase > 0) {
+    while (start.at < start.lengths.size() && phase >= start.lengths[start.at]) {
+      start.on = !start.on;
+      phase -= start.lengths[start.at];
+      ++start.at;
+    }
+    if (start.at == start.lengths.size()) return std::nullopt;
+  }
+  start.phase = phase;
+  return start;
+}
+
+// Whether a stroke of the flattened points `line`, dashed from `dash` where
+// given, lays a piece that `good` takes (given its two ends).
+template <typename Good>
+bool LaysPiece(const std::vector<std::array<double, 2>> &line, const DashStart *dash, Good good) {
+  if (dash == nullptr) {
+    for (size_t k = 0; k + 1 < line.size(); ++k)
+      if (good(line[k], line[k + 1])) return true;
+    return false;
+  }
+  bool on = dash->on;
+  size_t at = dash->at;
+  double left = dash->lengths[at] - dash->phase;
+  for (size_t k = 0; k + 1 < line.size(); ++k) {
+    double x0 = line[k][0], y0 = line[k][1];
+    const double x1 = line[k + 1][0], y1 = line[k + 1][1];
+    double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+    while (length > 0) {
+      if (left >= length) {
+        if (on && good(std::array<double, 2>{x0, y0}, line[k + 1])) return true;
+        left -= length;
+        length = 0;
+      } else {
+        const double xa = x0 + (left / length) * (x1 - x0), ya = y0 + (left / length) * (y1 - y0);
+        if (on && good(std::array<double, 2>{x0, y0}, std::array<double, 2>{xa, ya})) return true;
+        x0 = xa;
+        y0 = ya;
+        length -= left;
+        left = 0;
+      }
+      if (left <= 0) {
+        on = !on;
+        if (++at == dash->lengths.size()) at = 0;
+        left = dash->lengths[at];
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::vector<double> &dash, double phase,
                                                 const double *m) {
-  // The first dash as the renderer lays it at each subpath's start: on,
-  // and `first` long (negative lengths taken as none, as the device does).
-  double first = INFINITY;
-  if (!dash.empty()) {
-    double total = 0;
-    for (const double d : dash) total += std::max(d, 0.0);
-    if (!(total > 0) || !std::isfinite(total) || !(std::fabs(phase / total) < 1e9)) return std::nullopt;
-    phase -= std::floor(phase / total) * total;
-    bool on = true;
-    size_t at = 0;
-    if (phase > 0)
-      for (; at < dash.size() && phase >= std::max(dash[at], 0.0); ++at) {
-        on = !on;
-        phase -= std::max(dash[at], 0.0);
-      }
-    if (at == dash.size() || !on) return std::nullopt;
-    first = std::max(dash[at], 0.0) - phase;
-    if (!(first > 0)) return std::nullopt;
-  }
+  std::optional<DashStart> start;
+  if (!dash.empty() && !(start = StartOf(dash, phase))) return std::nullopt;
   // Whether every segment is upright or level on the device, none a curve:
   // every hint of the stroke then holds, each moving its own points.
   const bool square = (m[1] == 0 && m[2] == 0) || (m[0] == 0 && m[3] == 0);
@@ -136,17 +255,20 @@ std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::
     for (int j = 1; j < sub->getNumPoints() && upright; ++j)
       upright = !sub->getCurve(j) && (sub->getX(j) == sub->getX(j - 1) || sub->getY(j) == sub->getY(j - 1));
   }
-  for (int i = 0; i < path.getNumSubpaths(); ++i) {
+  // A piece with a length (the dashed path is then not empty), and where
+  // not all upright, slanted on the device on every strip.
+  const auto good = [&](const std::array<double, 2> &a, const std::array<double, 2> &b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    if (upright) return dx != 0 || dy != 0;
+    return std::fabs(m[0] * dx + m[2] * dy) >= kSlantPixels && std::fabs(m[1] * dx + m[3] * dy) >= kSlantPixels;
+  };
+  std::vector<std::array<double, 2>> line;
+  for (int i = 0; i < path.getNumSubpaths() && i < kMostLookedAt; ++i) {
     const GfxSubpath *sub = path.getSubpath(i);
-    if (sub->getNumPoints() < 2 || sub->getCurve(1)) continue;
-    const double dx = sub->getX(1) - sub->getX(0), dy = sub->getY(1) - sub->getY(0);
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0) || !std::isfinite(length)) continue;
-    if (upright) return std::vector<uint32_t>{uint32_t(i)};
-    const double part = std::min(first, length) / length;
-    const double deviceX = (m[0] * dx + m[2] * dy) * part, deviceY = (m[1] * dx + m[3] * dy) * part;
-    if (std::fabs(deviceX) >= kSlantPixels && std::fabs(deviceY) >= kSlantPixels)
-      return std::vector<uint32_t>{uint32_t(i)};
+    if (sub->getNumPoints() < 2 || !Flatten(*sub, m, line)) continue;
+    if (sub->isClosed() && (line.back()[0] != line.front()[0] || line.back()[1] != line.front()[1]))
+      line.push_back(line.front());
+    if (LaysPiece(line, start ? &*start : nullptr, good)) return std::vector<uint32_t>{uint32_t(i)};
   }
   return std::nullopt;
 }

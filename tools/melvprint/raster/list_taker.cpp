@@ -43,7 +43,7 @@ float Row(double row) {
 
 // The rows a path's points from `top` to `bottom` reach, `reach` beyond:
 // whole rows, rounded outwards; NaN where not known.
-std::array<float, 2> Rows(double top, double bottom, double reach) {
+std::array<float, 2> ReachedRows(double top, double bottom, double reach) {
   if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach))
     return {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
   return {Row(std::floor(top - reach)), Row(std::ceil(bottom + reach))};
@@ -575,10 +575,10 @@ uint32_t ListTaker::keep_path(GfxState *state, Call call) {
     }
     top = std::min(top, subTop);
     bottom = std::max(bottom, subBottom);
-    if (spread) rows.push_back(Rows(subTop, subBottom, reach));
+    if (spread) rows.push_back(ReachedRows(subTop, subBottom, reach));
     points += uint64_t(sub->getNumPoints());
   }
-  const std::array<float, 2> whole = Rows(top, bottom, reach);
+  const std::array<float, 2> whole = ReachedRows(top, bottom, reach);
   uint32_t spreadAt = PageList::kWhole;
   if (spread && !std::isnan(whole[0])) {
     double phase = 0;

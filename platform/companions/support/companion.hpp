@@ -30,7 +30,9 @@ DWORD init_refusal();
 DWORD reported_size(size_t size);
 
 // Appends one line to the record of the calls this library received,
-// <root>/companions/<file name in lower case>.calls (made when missing).
+// <root>/companions/<file name in lower case>.calls (made when missing;
+// never written through a link or into a file that has another name: such
+// a name is dropped and a new record begun).
 // A record of kRecordLimit bytes or more is first moved to "<record>.old"
 // (replacing an earlier one) and a new one begun. Callers never put a
 // secret value into a line.

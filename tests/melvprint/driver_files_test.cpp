@@ -94,17 +94,25 @@ TEST(DriverFiles, NoAddJobOrSaveWritesIntoOne) {
   fs::remove_all(root() / "held");
 }
 
+// The arguments of a one-page job in the test's root, run once there to
+// set melvprint's printer up; empty when that job failed.
+std::vector<std::string> FirstJob() {
+  MakeStateRoot();
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
+  std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
+  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
+  EXPECT_EQ(set_up.code(), 0) << set_up.err;
+  return set_up.code() == 0 ? job : std::vector<std::string>();
+}
+
 // The driver added again from a folder whose data ini has changed, killed
 // once its record of the renames is kept and before the first rename: the
 // old data ini is still in place. The next job finishes the renames before
 // it loads the driver, prints, and leaves nothing of the add behind.
 TEST(DriverFiles, AnAddKilledBeforeItsRenamesIsFinishedByTheNextJob) {
-  MakeStateRoot();
-  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
-  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
-  const std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
-  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
-  ASSERT_EQ(set_up.code(), 0) << set_up.err;
+  const std::vector<std::string> job = FirstJob();
+  ASSERT_FALSE(job.empty());
   const fs::path newer = root() / "newer-driver";
   fs::copy(root() / "melvprint-driver", newer);
   const std::string data = read_file(newer / "melvdata.ini") + "; changed by the test\n";
@@ -137,12 +145,8 @@ TEST(DriverFiles, AnAddKilledBeforeItsRenamesIsFinishedByTheNextJob) {
 // the next job, or the next add, finishes the set-up and nothing of the
 // killed write is left.
 TEST(DriverFiles, AnAddKilledWhileTheDriverSetsThePrinterUpIsFinishedByTheNextRun) {
-  MakeStateRoot();
-  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
-  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
-  const std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
-  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
-  ASSERT_EQ(set_up.code(), 0) << set_up.err;
+  const std::vector<std::string> job = FirstJob();
+  ASSERT_FALSE(job.empty());
   const std::string driver = (root() / "melvprint-driver").string();
   const fs::path folder = root() / "drives/c/Windows/system32/spool/drivers/x64/3";
   const auto set_up_done = [](const std::string &printer) {

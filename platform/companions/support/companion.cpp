@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -130,6 +131,26 @@ void record(std::string_view line) {
   const ssize_t written = ::write(fd, text.data(), text.size());
   (void)written;
   ::close(fd);
+}
+
+int read_state_file(const std::string &host, std::string &bytes, size_t largest) {
+  bytes.clear();
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  char chunk[16384];
+  while (error == 0 && bytes.size() < largest) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, largest - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = errno;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return error;
 }
 
 std::vector<std::string> recorded_calls(std::string_view file_name) {

@@ -43,6 +43,12 @@ std::vector<std::string> recorded_calls(std::string_view file_name);
 // The record's file for a library file name.
 std::string record_file(std::string_view file_name);
 
+// Reads at most `largest` bytes of a file under the state root: a regular
+// file only, never waited on (a FIFO there would hold the caller) → 0, or
+// ENOENT when it is missing, EINVAL when it is no regular file, or the
+// system's error.
+int read_state_file(const std::string &host, std::string &bytes, size_t largest);
+
 // <state root>/<relative>, as a host path (not created).
 std::string state_path(std::string_view relative);
 

@@ -12,6 +12,7 @@
 
 #include "companion_helpers.hpp"
 #include "companions.hpp"
+#include "device_profile.hpp"
 #include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "spooler_helpers.hpp"
@@ -306,6 +307,18 @@ TEST_F(BidiTest, TheRecordOfCallsStaysBounded) {
       EXPECT_EQ(std::filesystem::file_size(record.string() + ".old"), lines * earlier_line.size());
     }
   }
+}
+
+// A profile that is no regular file (a FIFO would hold the opener for
+// good) answers at once as a damaged one does.
+TEST_F(BidiTest, AProfileThatIsNoRegularFileIsNeverWaitedOn) {
+  const std::filesystem::path profile = melv::bidi::device_profile_file(kPrinter);
+  std::filesystem::create_directories(profile.parent_path());
+  ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0);
+  DWORD connected = 0;
+  SetLastError(0);
+  EXPECT_EQ(open(connected), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
 // Whatever stands at the record's name, a line goes into a record of the

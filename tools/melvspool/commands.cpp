@@ -421,8 +421,8 @@ int add(const Streams &s, const tool::Arguments &a) {
     return change_not_made(s.err, "cannot keep the record of the printer's set-up: " + why, ERROR_ACCESS_DENIED);
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (added == nullptr) {
-    if (set_up) drop_setup_record();
     const DWORD error = GetLastError();
+    if (set_up) drop_setup_record();
     const int refused = s.refused("cannot add printer '" + full_name + "': " + error_text(error));
     // A record of the name that cannot be read stands in the way: as every tool says of one.
     return error == ERROR_CANTREAD ? tool::kExitFileError : refused;

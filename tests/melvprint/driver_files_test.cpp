@@ -94,17 +94,25 @@ TEST(DriverFiles, NoAddJobOrSaveWritesIntoOne) {
   fs::remove_all(root() / "held");
 }
 
+// The arguments of a one-page job in the test's root, run once there to
+// set melvprint's printer up; empty when that job failed.
+std::vector<std::string> FirstJob() {
+  MakeStateRoot();
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
+  std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
+  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
+  EXPECT_EQ(set_up.code(), 0) << set_up.err;
+  return set_up.code() == 0 ? job : std::vector<std::string>();
+}
+
 // The driver added again from a folder whose data ini has changed, killed
 // once its record of the renames is kept and before the first rename: the
 // old data ini is still in place. The next job finishes the renames before
 // it loads the driver, prints, and leaves nothing of the add behind.
 TEST(DriverFiles, AnAddKilledBeforeItsRenamesIsFinishedByTheNextJob) {
-  MakeStateRoot();
-  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
-  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
-  const std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
-  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
-  ASSERT_EQ(set_up.code(), 0) << set_up.err;
+  const std::vector<std::string> job = FirstJob();
+  ASSERT_FALSE(job.empty());
   const fs::path newer = root() / "newer-driver";
   fs::copy(root() / "melvprint-driver", newer);
   const std::string data = read_file(newer / "melvdata.ini") + "; changed by the test\n";
@@ -129,6 +137,62 @@ TEST(DriverFiles, AnAddKilledBeforeItsRenamesIsFinishedByTheNextJob) {
   EXPECT_TRUE(read_file(folder / "melvdata.ini") == data) << "the new data ini";
   for (const auto &entry : fs::directory_iterator(folder))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << ": nothing of the add beside the files";
+}
+
+// An add killed while the driver sets its new printer up (its first ini
+// write, half done) leaves the platform's temporary beside that ini, the
+// data ini without its set-up section and the printer without its set-up;
+// the next job, or the next add, finishes the set-up and nothing of the
+// killed write is left.
+TEST(DriverFiles, AnAddKilledWhileTheDriverSetsThePrinterUpIsFinishedByTheNextRun) {
+  const std::vector<std::string> job = FirstJob();
+  ASSERT_FALSE(job.empty());
+  const std::string driver = (root() / "melvprint-driver").string();
+  const fs::path folder = root() / "drives/c/Windows/system32/spool/drivers/x64/3";
+  const auto set_up_done = [](const std::string &printer) {
+    return run_program(MELV_TOOL_MELVSPOOL, {"data", printer, "BatchInstallDone"}).code() == 0;
+  };
+  const struct {
+    const char *what;
+    const char *program;
+    std::vector<std::string> args;
+  } next_runs[] = {
+      {"a job", MELV_TOOL_MELVPRINT, job},
+      {"an add", MELV_TOOL_MELVSPOOL, {"add", "Next", "--driver-dir", driver, "--port", "C:\\melvprint\\port2"}},
+  };
+  int round = 0;
+  for (const auto &next : next_runs) {
+    SCOPED_TRACE(next.what);
+    const std::string killed = "Killed " + std::to_string(++round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlatTestSetFault(PLAT_FAULT_PROFILE_WRITE_CRASH, 1);
+      std::istringstream in;
+      std::ostringstream child_out, child_err;
+      ::_exit(spool::run({"add", killed, "--driver-dir", driver, "--port", "C:\\melvprint\\port1"}, in, child_out,
+                         child_err, spool::AddedPrinter::kSetUpByDriver));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The platform's temporaries, wherever the set-up was writing.
+    const auto left = [] {
+      std::vector<std::string> names;
+      for (const auto &entry : fs::recursive_directory_iterator(root()))
+        if (entry.path().filename().string().starts_with("~|")) names.push_back(entry.path().string());
+      return names;
+    };
+    ASSERT_EQ(left().size(), 1u) << "the killed write's temporary";
+    ASSERT_EQ(read_file(folder / "melvdata.ini").find("[BatchInstallDone]"), std::string::npos);
+    ASSERT_FALSE(set_up_done(killed));
+
+    const Finished run = run_program(next.program, next.args);
+    ASSERT_EQ(run.code(), 0) << run.err;
+    EXPECT_EQ(left(), std::vector<std::string>()) << "nothing of the killed write left";
+    EXPECT_TRUE(set_up_done(killed)) << "the killed add's printer set up";
+    EXPECT_NE(read_file(folder / "melvdata.ini").find("[BatchInstallDone]"), std::string::npos);
+  }
 }
 
 }  // namespace driver_files_test

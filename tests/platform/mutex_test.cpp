@@ -302,6 +302,17 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
   // Nor is anything but a regular file.
   std::filesystem::create_directory(folder / "Folder");
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Folder"), nullptr);
+  // A hard link to a file elsewhere is replaced, however closed that file
+  // is: the hold record never reaches it.
+  ::chmod((melv::test::root() / "elsewhere.txt").c_str(), 0600);
+  std::filesystem::create_hard_link(melv::test::root() / "elsewhere.txt", folder / "Linked");
+  HANDLE linked = CreateMutexW(nullptr, FALSE, u"Global\\Linked");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(WaitForSingleObject(linked, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(linked));
+  CloseHandle(linked);
+  EXPECT_EQ(melv::test::read_file(melv::test::root() / "elsewhere.txt"), "keep");
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "Linked"), 1u);
 
   // A lock file made too open by someone is put right too.
   melv::test::write_file("locks/mutexes/Open", "");

@@ -1,5 +1,8 @@
 // The platform settings file: defaults, values, bad values and re-reading.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -41,6 +44,29 @@ TEST(Settings, ChangesAreSeenWithoutRestarting) {
   melv::test::write_platform_ini("[system]\nansi_code_page = 932\n");
   EXPECT_EQ(GetACP(), 932u);
   PlatTestSetFault(PLAT_FAULT_SETTINGS_HELD, 0);
+}
+
+// A settings file that is no regular file (a FIFO would hold every call
+// that asks for a setting) is never waited on or read: the defaults hold.
+TEST(Settings, AFileThatIsNoRegularFileGivesTheDefaults) {
+  const std::filesystem::path file = melv::test::root() / "platform.ini";
+  const struct {
+    const char *what;
+    void (*make)(const std::filesystem::path &);
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"a folder", [](const std::filesystem::path &f) { std::filesystem::create_directory(f); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    melv::test::write_platform_ini("[system]\nansi_code_page = 932\n");
+    ASSERT_EQ(GetACP(), 932u);
+    std::filesystem::remove(file);
+    c.make(file);
+    PlatTestReloadSettings();
+    EXPECT_EQ(GetACP(), 1252u);
+    std::filesystem::remove(file);
+  }
 }
 
 TEST(Settings, BadValuesKeepTheDefaultAndOthersStillApply) {

@@ -16,6 +16,7 @@
 #include "driver_files.hpp"
 #include "driver_ini.hpp"
 #include "install_files.hpp"
+#include "printer_setup_record.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/driverui.h"
 #include "plat/files.h"
@@ -280,27 +281,6 @@ std::string given_or(const tool::Arguments &a, std::string_view name, const std:
   return value ? *value : fallback;
 }
 
-// The driver's own set-up of a printer just added, as the spooler asks for
-// it: the printer-initialise event of its configuration file. A file that
-// does not load as a driver's configuration, or has no event entry, has
-// nothing to set up → false only when the driver refused.
-bool initialise_printer(const std::u16string &config_file, const std::u16string &printer) {
-  HMODULE module = LoadLibraryW(config_file.c_str());
-  if (module == nullptr) return true;
-  const auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(module, "DrvPrinterEvent"));
-  std::u16string name = printer;
-  // Run as the spooler runs a printer's events: on a thread that may take
-  // the spooler's own identity.
-  PlatTestSpoolerEvent(TRUE);
-  const bool done = event == nullptr || event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) != FALSE;
-  const DWORD error = GetLastError();
-  PlatTestSpoolerEvent(FALSE);
-  // Unloaded again, as the spooler unloads it after an event.
-  FreeLibrary(module);
-  SetLastError(error);
-  return done;
-}
-
 int add(const Streams &s, const tool::Arguments &a) {
   if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
   for (const tool::OptionRow &row : kAddOptions) {
@@ -392,6 +372,11 @@ int add(const Streams &s, const tool::Arguments &a) {
     paths.push_back((system_companion(file) ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
     installed.push_back({paths.back(), bytes});
   }
+  // Adds run one at a time, from their files to the driver's set-up of the
+  // printer, which the record kept before the printer is added makes whole
+  // should this add be killed.
+  const InstallLock one_at_a_time;
+  if (!one_at_a_time.held()) return s.refused("cannot wait for another add: " + error_text(GetLastError()));
   size_t failed = 0;
   std::string why, repaired;
   const bool installed_whole = install_files(installed, failed, why, repaired);
@@ -430,18 +415,26 @@ int add(const Streams &s, const tool::Arguments &a) {
   info.pDriverName = driver.pName;
   info.Attributes = attributes;
   info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());
+  // A connection is set up by its server; a local printer by its driver.
+  const bool set_up = s.added == AddedPrinter::kSetUpByDriver && server.empty();
+  if (set_up && !keep_setup_record(name16, why))
+    return change_not_made(s.err, "cannot keep the record of the printer's set-up: " + why, ERROR_ACCESS_DENIED);
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (added == nullptr) {
     const DWORD error = GetLastError();
+    if (set_up) drop_setup_record();
     const int refused = s.refused("cannot add printer '" + full_name + "': " + error_text(error));
     // A record of the name that cannot be read stands in the way: as every tool says of one.
     return error == ERROR_CANTREAD ? tool::kExitFileError : refused;
   }
   ClosePrinter(added);
-  // A connection is set up by its server; a local printer by its driver now.
-  if (s.added == AddedPrinter::kSetUpByDriver && server.empty() && !initialise_printer(paths[2], name16))
-    return s.refused("added printer '" + full_name + "', but its driver could not set it up: " +
-                     error_text(GetLastError()));
+  if (set_up) {
+    const bool initialised = initialise_printer(paths[2], name16);
+    const DWORD error = GetLastError();
+    drop_setup_record();
+    if (!initialised)
+      return s.refused("added printer '" + full_name + "', but its driver could not set it up: " + error_text(error));
+  }
   s.out << "added printer '" << tool::escaped(full_name) << "' with driver '" << tool::escaped(ini.name) << "'\n";
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "plat/sync.h"
 #include "plat/testing.h"
 #include "plat/version.h"
+#include "printer_setup_record.hpp"
 #include "queue_commands.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
@@ -63,28 +64,6 @@ std::string host_of(const std::u16string &path) {
   const DWORD length = PlatHostPath(path.c_str(), host, sizeof host);
   return length > 0 && length < sizeof host ? std::string(host, length) : std::string();
 }
-
-// Installs, and the finishing of an interrupted one, run one at a time on
-// the machine: a named mutex, which a killed holder gives up.
-class InstallMutex {
- public:
-  InstallMutex() : mutex_(CreateMutexW(nullptr, FALSE, u"melvspool-driver-install")) {
-    if (mutex_ == nullptr) return;
-    const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
-  }
-  ~InstallMutex() {
-    if (held_) ReleaseMutex(mutex_);
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-  }
-  InstallMutex(const InstallMutex &) = delete;
-  InstallMutex &operator=(const InstallMutex &) = delete;
-  bool held() const { return held_; }
-
- private:
-  HANDLE mutex_;
-  bool held_ = false;
-};
 
 // A new file beside its name until it is put in place. Its descriptor holds
 // the lock that tells a sweep its install is still running.
@@ -381,6 +360,24 @@ Finished finish_record(const std::u16string &driver, std::string &why) {
   return Finished::done;
 }
 
+// Removes from `folder` (a host path) the temporaries the platform's
+// one-step writes of a killed process left there: the driver's set-up
+// writes its data ini in the driver folder.
+void remove_platform_temporaries(const std::string &folder) {
+  WCHAR path[MAX_PATH];
+  const DWORD length = PlatPlatformPath(folder.c_str(), path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) PlatRemoveAbandonedTemporaries(path);
+}
+
+// What killed runs left in `folders` (host paths): the tools' temporaries
+// and the platform's.
+void remove_left_temporaries(const std::vector<std::string> &folders) {
+  for (const std::string &left : folders) {
+    tool::remove_stale_temporaries(left);
+    remove_platform_temporaries(left);
+  }
+}
+
 // Whether a killed run may have left a temporary in `folder` (a host path):
 // one named for a process that is gone.
 bool left_by_a_killed_run(const std::string &folder) {
@@ -453,6 +450,17 @@ void kill_point(long step) {
 
 }  // namespace
 
+InstallLock::InstallLock() : mutex_(CreateMutexW(nullptr, FALSE, u"melvspool-driver-install")) {
+  if (mutex_ == nullptr) return;
+  const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
+  held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
+}
+
+InstallLock::~InstallLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
+
 std::u16string driver_folder(bool make) {
   WCHAR folder[MAX_PATH];
   DWORD needed = 0;
@@ -483,11 +491,15 @@ bool finish_interrupted_install(std::string &why) {
       folders.push_back(system_host);
   // Nothing to finish or remove, the common case, takes no lock.
   const bool record = !no_record(host + "/" + to_utf8(kRecordName));
-  if (!record && std::none_of(folders.begin(), folders.end(), left_by_a_killed_run))
+  if (!record && !has_setup_record(host) && std::none_of(folders.begin(), folders.end(), left_by_a_killed_run)) {
+    // The platform's own temporaries of a killed set-up (its ini writes)
+    // carry locks of their own: only those nobody holds go.
+    for (const std::string &left : folders) remove_platform_temporaries(left);
     return true;
+  }
   // A job only reads the driver folder; what it finishes there it writes.
   if (why = refused_folder(folder, false); !why.empty()) return false;
-  const InstallMutex mutex;
+  const InstallLock mutex;
   if (!mutex.held()) {
     why = "cannot wait for the driver's install: " + error_text(GetLastError());
     return false;
@@ -497,8 +509,12 @@ bool finish_interrupted_install(std::string &why) {
   if (finished != Finished::done) return false;
   // What a killed add left beside the files goes, as the next add would
   // remove it; only once its record is done, whose temporaries it renames.
-  for (const std::string &left : folders) tool::remove_stale_temporaries(left);
-  return true;
+  remove_left_temporaries(folders);
+  // As the add that began it did, whoever the job's user is.
+  PlatSpoolerActAsAdministrator(TRUE);
+  const bool set_up = finish_interrupted_setup(why);
+  PlatSpoolerActAsAdministrator(FALSE);
+  return set_up;
 }
 
 bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
@@ -510,7 +526,7 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
     why = error_text(GetLastError());
     return false;
   }
-  const InstallMutex mutex;
+  const InstallLock mutex;
   if (!mutex.held()) {
     why = error_text(GetLastError());
     return false;
@@ -532,10 +548,13 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
   for (const InstalledFile &file : files)
     if (std::find(folders.begin(), folders.end(), folder_of(file.path)) == folders.end())
       folders.push_back(folder_of(file.path));
-  for (const std::u16string &folder : folders) {
-    const std::string host = host_of(folder);
-    if (!host.empty()) tool::remove_stale_temporaries(host);
-  }
+  std::vector<std::string> hosts;
+  for (const std::u16string &folder : folders)
+    if (const std::string host = host_of(folder); !host.empty()) hosts.push_back(host);
+  remove_left_temporaries(hosts);
+  // A printer a killed add left without its set-up gets it now, before
+  // this add replaces the files that set-up would read.
+  if (!finish_interrupted_setup(why)) return false;
 
   std::vector<Temporary> temporaries(files.size() + 1);
   const auto close_all = [&] {

@@ -8,11 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/types.h"
+
 namespace melv::spool {
 
 struct InstalledFile {
   std::u16string path;     // the platform path it is installed as
   std::string_view bytes;  // what it holds
+};
+
+// Installs, and the finishing of an interrupted one, run one at a time on
+// the machine: a named mutex, which a killed holder gives up, and which its
+// holder may take again (an add holds it from its files to the printer's
+// set-up).
+class InstallLock {
+ public:
+  InstallLock();
+  ~InstallLock();
+  InstallLock(const InstallLock &) = delete;
+  InstallLock &operator=(const InstallLock &) = delete;
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_;
+  bool held_ = false;
 };
 
 // The version-3 driver folder, ending in '\', made when missing and `make`
@@ -50,8 +69,10 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
 
 // Finishes the renames of an install that was killed after its record was
 // kept, so that the driver folder holds the new files whole rather than
-// some new beside some old, and removes what killed installs left beside
-// them: for a job, before it loads the driver. Waits for an install still
+// some new beside some old, removes what killed installs left beside
+// them (the platform's temporaries of a killed set-up's ini writes too)
+// and finishes the driver's set-up of a printer a killed add left without
+// it (printer_setup_record.hpp): for a job, before it loads the driver. Waits for an install still
 // running. A record renames only the install's own temporaries into the
 // driver folder's files beside them: one that names anything else (another
 // folder, a link or ".." out of it, a device, one of the driver's files

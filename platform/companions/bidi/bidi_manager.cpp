@@ -3,8 +3,8 @@
 // the record of every call.
 #include "bidi_manager.hpp"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -59,11 +59,10 @@ using melv::companion::faulted;
 
 // Reads the printer's profile; 0 or the error Open answers.
 DWORD load_profile(std::u16string_view printer, DeviceProfile &profile) {
-  std::ifstream in(device_profile_file(printer), std::ios::binary);
-  if (!in) return ERROR_BAD_NETPATH;  // nothing answers
-  std::string text(kMaxProfileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::string text;
+  const int read = melv::companion::read_state_file(device_profile_file(printer), text, kMaxProfileBytes + 1);
+  if (read == EINVAL) return ERROR_INVALID_DATA;  // no profile stands there
+  if (read != 0) return ERROR_BAD_NETPATH;        // nothing answers
   std::vector<std::string> problems;
   if (!parse_device_profile(text, profile, problems)) return ERROR_INVALID_DATA;
   if (profile.power == Power::Unreachable) return profile.open_error != 0 ? profile.open_error : ERROR_BAD_NETPATH;

@@ -9,10 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "companion.hpp"
 #include "plat/errors.h"
 #include "plat/registry.h"
+#include "plat/sync.h"
 
 namespace melv::jobcontrol {
 
@@ -34,12 +36,20 @@ std::string key_folder() { return melv::companion::state_path("keys"); }
 // Only its owner may read or change it.
 bool private_to_owner(const struct stat &st) { return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0; }
 
+// The key is read from a regular file of 32 bytes with no other name,
+// reached through no link and never waited on (a FIFO in its place would
+// hold every job). What else stands there is damaged (ERROR_BADDB), as a
+// key others could read or change is out of bounds (ERROR_ACCESS_DENIED).
 DWORD read_key(const std::string &path, Key &key) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == ELOOP || errno == ENXIO ? ERROR_BADDB : ERROR_ACCESS_DENIED;
   struct stat st {};
   DWORD error = ERROR_SUCCESS;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !private_to_owner(st))
+  if (::fstat(fd, &st) != 0)
+    error = ERROR_ACCESS_DENIED;
+  else if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+    error = ERROR_BADDB;
+  else if (!private_to_owner(st))
     error = ERROR_ACCESS_DENIED;
   else if (st.st_size != static_cast<off_t>(kKeyBytes) || ::read(fd, key.bytes.data(), kKeyBytes) != static_cast<ssize_t>(kKeyBytes))
     error = ERROR_BADDB;
@@ -84,6 +94,27 @@ DWORD make_key(const std::string &path) {
   return error == 0 ? ERROR_SUCCESS : write_error(error);
 }
 
+// A damaged key opens no value sealed with it, now or ever: a seal puts it
+// aside ("jobcontrol.key.damaged", replacing an earlier one) and makes a
+// new key, under a machine mutex so that two sealers never put aside the
+// key one of them has just made.
+DWORD replace_damaged_key(const std::string &path, Key &key) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"melv-jobcontrol-key");
+  if (mutex == nullptr) return ERROR_BADDB;
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  DWORD error = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0 ? read_key(path, key) : ERROR_BADDB;
+  if (error == ERROR_BADDB) {
+    const std::string aside = path + ".damaged";
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);  // a folder put aside before would stop a rename
+    if (::rename(path.c_str(), aside.c_str()) == 0 || errno == ENOENT) error = make_key(path);
+    if (error == ERROR_SUCCESS) error = read_key(path, key);
+  }
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return error;
+}
+
 DWORD machine_key(bool create, Key &key) {
   if (sodium_init() < 0) return ERROR_GEN_FAILURE;
   const std::string path = key_file();
@@ -92,6 +123,7 @@ DWORD machine_key(bool create, Key &key) {
     error = make_key(path);
     if (error == ERROR_SUCCESS) error = read_key(path, key);
   }
+  if (error == ERROR_BADDB && create) error = replace_damaged_key(path, key);
   return error == ERROR_FILE_NOT_FOUND ? ERROR_BADDB : error;
 }
 

@@ -11,8 +11,9 @@
 namespace melv::jobcontrol {
 
 // Seals `text` (its UTF-16 bytes) bound to `context`: the stored form, a
-// format byte, the 24-byte nonce and the sealed bytes. 0 or the error
-// (ERROR_ACCESS_DENIED or ERROR_BADDB for an unusable key file,
+// format byte, the 24-byte nonce and the sealed bytes; a damaged key file
+// is put aside and a new key made. 0 or the error (ERROR_ACCESS_DENIED for
+// a key file others may reach, ERROR_BADDB for one that cannot be replaced,
 // ERROR_DISK_FULL or ERROR_WRITE_PROTECT, as the system said it, or
 // ERROR_CANTWRITE when none can be made).
 DWORD seal(std::u16string_view text, std::string_view context, std::string &stored);

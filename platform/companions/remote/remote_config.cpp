@@ -2,8 +2,8 @@
 // the print server's side (server_side.hpp; plat/remote_config.h tells the
 // contract). This file keeps the sessions, checks every argument and records
 // each call; the device-mode entries are in set_devmode.cpp.
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,17 +112,14 @@ DWORD server_bytes(const Session &session, LPCSTR path_text, bool have_printer, 
   if (!server_file(session.server, path, have_printer, host, error)) return error;
   exists = false;
   size = 0;
-  std::ifstream in(host, std::ios::binary | std::ios::ate);
-  if (!in) return ERROR_SUCCESS;
-  const std::streamoff end = in.tellg();
-  if (end < 0 || static_cast<size_t>(end) > kMaxFileBytes) return ERROR_FILE_INVALID;
+  std::string text;
+  const int got = melv::companion::read_state_file(host, text, kMaxFileBytes + 1);
+  if (got == EINVAL || (got == 0 && text.size() > kMaxFileBytes)) return ERROR_FILE_INVALID;
+  if (got != 0) return ERROR_SUCCESS;  // none to be had: a missing file
   exists = true;
-  size = static_cast<size_t>(end);
-  if (!read) return ERROR_SUCCESS;
-  bytes.assign(size, '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  return in ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_READ_FAULT);
+  size = text.size();
+  if (read) bytes = std::move(text);
+  return ERROR_SUCCESS;
 }
 
 // Writes a local platform file in one step: a temporary beside it, renamed

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "companion.hpp"
 #include "plat/errors.h"
@@ -167,12 +167,12 @@ bool parse_server_printer(std::string_view text, ServerPrinter &out, std::vector
 DWORD load_server_printer(std::u16string_view server, std::u16string_view printer, ServerPrinter &out, bool &kept,
                           std::vector<std::string> *problems) {
   kept = false;
-  std::ifstream in(server_folder(server) + "/printers/" + melv::companion::name_file(printer) + ".ini",
-                   std::ios::binary);
-  if (!in) return ERROR_SUCCESS;
-  std::string text(kMaxServerPrinterBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::string text;
+  const int read = melv::companion::read_state_file(
+      server_folder(server) + "/printers/" + melv::companion::name_file(printer) + ".ini", text,
+      kMaxServerPrinterBytes + 1);
+  if (read == EINVAL) return ERROR_INVALID_DATA;
+  if (read != 0) return ERROR_SUCCESS;
   std::vector<std::string> found;
   if (!parse_server_printer(text, out, found)) {
     if (problems != nullptr) *problems = std::move(found);
@@ -185,11 +185,11 @@ DWORD load_server_printer(std::u16string_view server, std::u16string_view printe
 DWORD local_printer_source(std::u16string_view printer, std::u16string &server, std::u16string &name) {
   server.clear();
   name.clear();
-  std::ifstream in(melv::companion::state_path("printservers/local.ini"), std::ios::binary);
-  if (!in) return ERROR_SUCCESS;
-  std::string text(kMaxServerPrinterBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::string text;
+  const int read =
+      melv::companion::read_state_file(melv::companion::state_path("printservers/local.ini"), text, kMaxServerPrinterBytes + 1);
+  if (read == EINVAL) return ERROR_INVALID_DATA;
+  if (read != 0) return ERROR_SUCCESS;
   melv::companion::ProfileText parsed;
   std::vector<std::string> problems;
   if (!melv::companion::parse_profile_text(text, kMaxServerPrinterBytes, parsed, problems)) return ERROR_INVALID_DATA;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -73,6 +75,37 @@ std::string state_path(std::string_view relative) {
 
 std::string record_file(std::string_view file_name) { return state_path("companions/" + std::string(file_name) + ".calls"); }
 
+namespace {
+
+// Opens the record for appending: a regular file of this user's with no
+// other name, reached through no link. Anything else at its name (a link, a
+// second name of a file elsewhere, a FIFO, another user's file) holds no
+// record of this root: its name goes and a new record is begun, so a line
+// never lands in a file outside the root. -1 when none can be had (a folder
+// in its place is left alone and nothing is recorded).
+int open_record(const std::string &path) {
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) continue;  // begun by another process meanwhile
+    }
+    struct stat st {};
+    if (fd >= 0) {
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) return fd;
+      ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO) {
+      return -1;  // out of reach (its mode): nothing is recorded
+    }
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void record(std::string_view line) {
   const std::string file = own_file_name();
   if (file.empty()) return;
@@ -80,10 +113,7 @@ void record(std::string_view line) {
   // The state root's files are its owner's alone, whatever the umask.
   const std::string folder = path.substr(0, path.rfind('/'));
   if (::mkdir(folder.c_str(), 0700) == 0) (void)::chmod(folder.c_str(), 0700);
-  const auto open_record = [&path] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  };
-  int fd = open_record();
+  int fd = open_record(path);
   if (fd < 0) return;
   // Every job adds lines: past the limit the record starts again, the
   // earlier one kept beside it as ".old", so a root that prints for years
@@ -92,7 +122,7 @@ void record(std::string_view line) {
   if (::fstat(fd, &st) == 0 && st.st_size >= kRecordLimit) {
     ::close(fd);
     (void)::rename(path.c_str(), (path + ".old").c_str());
-    fd = open_record();
+    fd = open_record(path);
     if (fd < 0) return;
   }
   (void)::fchmod(fd, 0600);
@@ -101,6 +131,26 @@ void record(std::string_view line) {
   const ssize_t written = ::write(fd, text.data(), text.size());
   (void)written;
   ::close(fd);
+}
+
+int read_state_file(const std::string &host, std::string &bytes, size_t largest) {
+  bytes.clear();
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  char chunk[16384];
+  while (error == 0 && bytes.size() < largest) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, largest - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = errno;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return error;
 }
 
 std::vector<std::string> recorded_calls(std::string_view file_name) {

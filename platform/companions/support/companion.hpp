@@ -30,7 +30,9 @@ DWORD init_refusal();
 DWORD reported_size(size_t size);
 
 // Appends one line to the record of the calls this library received,
-// <root>/companions/<file name in lower case>.calls (made when missing).
+// <root>/companions/<file name in lower case>.calls (made when missing;
+// never written through a link or into a file that has another name: such
+// a name is dropped and a new record begun).
 // A record of kRecordLimit bytes or more is first moved to "<record>.old"
 // (replacing an earlier one) and a new one begun. Callers never put a
 // secret value into a line.
@@ -40,6 +42,12 @@ void record(std::string_view line);
 std::vector<std::string> recorded_calls(std::string_view file_name);
 // The record's file for a library file name.
 std::string record_file(std::string_view file_name);
+
+// Reads at most `largest` bytes of a file under the state root: a regular
+// file only, never waited on (a FIFO there would hold the caller) → 0, or
+// ENOENT when it is missing, EINVAL when it is no regular file, or the
+// system's error.
+int read_state_file(const std::string &host, std::string &bytes, size_t largest);
 
 // <state root>/<relative>, as a host path (not created).
 std::string state_path(std::string_view relative);

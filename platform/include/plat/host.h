@@ -24,6 +24,12 @@ PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DW
  * PlatHostPath. */
 PLATAPI DWORD PlatHostStateRoot(char *lpHostPath, DWORD nSize);
 
+/* Removes from a folder (a platform path) the temporaries that the layer's
+ * one-step writes of processes that no longer exist left there (an ini file
+ * a killed set-up was writing): only those whose lock nobody holds. The
+ * tools call it where a killed run of theirs may have written. */
+PLATAPI void PlatRemoveAbandonedTemporaries(LPCWSTR lpFolder);
+
 /* Checks that the state root can hold the machine: a folder this process can
  * write and no other user can (its group's and others' write bits clear),
  * made (with its parents) when missing. TRUE; or FALSE with last error

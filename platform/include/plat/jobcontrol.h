@@ -59,9 +59,12 @@
  *   printer does not open), and stored as REG_BINARY. The machine key is 32
  *   random bytes in <state root>/keys/jobcontrol.key, made on first use,
  *   owner-only (folder 0700, file 0600); a key file that others may read or
- *   change, or of the wrong size, is refused (ERROR_ACCESS_DENIED,
- *   ERROR_BADDB) and nothing sealed is read or written. No value of these
- *   codes reaches the library's record of calls.
+ *   change is refused (ERROR_ACCESS_DENIED) and nothing sealed is read or
+ *   written. A damaged one (of the wrong size, no regular file, a link, or
+ *   with another name) opens nothing (ERROR_BADDB, never waiting on a FIFO)
+ *   and the next set of a sealed value puts it aside as
+ *   jobcontrol.key.damaged and makes a new key. No value of these codes
+ *   reaches the library's record of calls.
  *
  * Test faults (plat/testing.h; <file> "nrvjc64.dll"): failing mode answers
  * ERROR_GEN_FAILURE everywhere (JCGetInterface too); PLAT_FAULT_COMPANION_INIT makes

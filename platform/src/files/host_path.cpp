@@ -1,5 +1,6 @@
 // PlatHostPath and PlatPlatformPath: the host side of a platform path and
 // back, for tools and tests.
+#include "host_files.hpp"
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/host.h"
@@ -42,6 +43,13 @@ PLATAPI DWORD PlatHostStateRoot(char *lpHostPath, DWORD nSize) {
   lpHostPath[root.size()] = '\0';
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(root.size());
+}
+
+PLATAPI void PlatRemoveAbandonedTemporaries(LPCWSTR lpFolder) {
+  plat::PlatformPath path;
+  plat::HostPath host;
+  DWORD error = 0;
+  if (lpFolder != nullptr && plat::map_path(lpFolder, path, host, error)) plat::remove_abandoned_temporaries(host.host);
 }
 
 }  // extern "C"

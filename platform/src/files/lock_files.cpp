@@ -35,9 +35,16 @@ bool owner_only(int fd, const struct stat &st, uid_t owner, mode_t mode) {
   return st.st_uid == ::geteuid() && ::fchmod(fd, mode) == 0;
 }
 
+// A lock file the owner alone reaches: theirs, closed to others, and of no
+// other name (a mutex's hold record is written into it, which must not
+// reach a file elsewhere).
+bool owners_alone(const struct stat &st, uid_t owner) {
+  return S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0 && st.st_nlink == 1;
+}
+
 bool owner_only_file(int fd, uid_t owner) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0;
+  return ::fstat(fd, &st) == 0 && owners_alone(st, owner);
 }
 
 // The folder's replacement lock, held: the owner's alone like the lock
@@ -176,10 +183,11 @@ int open_lock_file(int folder, const std::string &name, bool create, DWORD &erro
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   bool usable = regular && (created ? ::fchmod(fd, kOwnerFileMode) == 0  // past the umask
-                                    : st.st_uid == holder.st_uid && (st.st_mode & kOthersBits) == 0);
+                                    : owners_alone(st, holder.st_uid));
   if (regular && !usable && !created && holder.st_uid == ::geteuid()) {
     // Made by someone else, or open to others once: whoever opened it then
     // may hold a lock in it still, which no change of its mode takes away.
+    // One with another name is a file elsewhere too, never written into.
     ::close(fd);
     fd = replace_lock_file(folder, name, holder.st_uid);
     usable = fd >= 0;

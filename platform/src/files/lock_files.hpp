@@ -23,7 +23,9 @@ int open_lock_folder(std::string_view kind, DWORD &error);
 // never waiting on one; the root owner's alone, as the folder. A lock file
 // another user made, or one open to others once (an earlier version made
 // them so), is replaced by a new file before it is used: whoever opened
-// the old one may hold a lock in it still. -1 with `error`
+// the old one may hold a lock in it still. So is one with another name (a
+// hard link to a file elsewhere), which a mutex's record would be written
+// into. -1 with `error`
 // (ERROR_FILE_NOT_FOUND for a missing one without `create`; with it, a file
 // removed as it is opened is made anew).
 int open_lock_file(int folder, const std::string &name, bool create, DWORD &error);

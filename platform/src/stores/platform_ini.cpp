@@ -2,15 +2,18 @@
 #include "platform_ini.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <type_traits>
 
+#include "files/host_files.hpp"
+#include "plat/errors.h"
 #include "text/locale_table.hpp"
 #include "melv/parse_number.hpp"
 #include "system/test_controls.hpp"
@@ -311,8 +314,14 @@ std::shared_ptr<const Settings> settings() {
   c.checked = now;
   if (c.current && c.file == file && c.stamp == stamp) return c.current;
   Parsed parsed;
-  if (stamp.exists) {
-    std::ifstream in(file);
+  // Only a regular file is read, never waited on: a FIFO in its place
+  // would hold every call that asks for a setting.
+  DWORD refused = 0;
+  if (const int fd = stamp.exists ? open_for_reading(file, ERROR_FILE_NOT_FOUND, refused) : -1; fd >= 0) {
+    std::string bytes;
+    const bool read = read_whole(fd, bytes);
+    ::close(fd);
+    std::istringstream in(read ? bytes : std::string());
     parsed = parse_ini(in);
   }
   c.current = std::make_shared<const Settings>(build(parsed));

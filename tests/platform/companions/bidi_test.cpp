@@ -2,6 +2,7 @@
 // from the driver folder, a full query of a simulated printer answering the
 // records the driver reads, the printer's states, and its argument checks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "companion_helpers.hpp"
 #include "companions.hpp"
+#include "device_profile.hpp"
 #include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "spooler_helpers.hpp"
@@ -305,6 +307,66 @@ TEST_F(BidiTest, TheRecordOfCallsStaysBounded) {
       EXPECT_EQ(std::filesystem::file_size(record.string() + ".old"), lines * earlier_line.size());
     }
   }
+}
+
+// A profile that is no regular file (a FIFO would hold the opener for
+// good) answers at once as a damaged one does.
+TEST_F(BidiTest, AProfileThatIsNoRegularFileIsNeverWaitedOn) {
+  const std::filesystem::path profile = melv::bidi::device_profile_file(kPrinter);
+  std::filesystem::create_directories(profile.parent_path());
+  ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0);
+  DWORD connected = 0;
+  SetLastError(0);
+  EXPECT_EQ(open(connected), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
+// Whatever stands at the record's name, a line goes into a record of the
+// root's own: never through a link or into a file that has a name outside
+// the root, whose bytes and mode stay as they were, and never waiting on a
+// FIFO.
+TEST_F(BidiTest, TheRecordOfCallsIsNeverWrittenThroughAnotherName) {
+  attach_profile(kPrinter, project_profile("base"));
+  const std::filesystem::path record = melv::test::root() / "companions" / "nrvbma64.dll.calls";
+  const std::filesystem::path outside = melv::test::root().string() + ".outside";
+  std::filesystem::create_directories(outside);
+  const std::filesystem::path target = outside / "file";
+  const std::string kept = "not a record\n";
+  const struct {
+    const char *what;
+    void (*plant)(const std::filesystem::path &record, const std::filesystem::path &target);
+  } cases[] = {
+      {"a hard link to a file outside the root",
+       [](const auto &r, const auto &t) { std::filesystem::create_hard_link(t, r); }},
+      {"a link to a file outside the root",
+       [](const auto &r, const auto &t) { std::filesystem::create_symlink(t, r); }},
+      {"a FIFO", [](const auto &r, const auto &) { ASSERT_EQ(::mkfifo(r.c_str(), 0600), 0); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(record.parent_path());
+    std::filesystem::remove(record);
+    {
+      std::ofstream out(target, std::ios::binary | std::ios::trunc);
+      out << kept;
+    }
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    c.plant(record, target);
+    DWORD connected = 0;
+    api().Close(open(connected));
+    EXPECT_EQ(melv::test::read_file(target), kept);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    struct stat st {};
+    ASSERT_EQ(::lstat(record.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    const std::vector<std::string> expected = {"Open Kestro A connected 1 -> 1", "Close -> 1"};
+    EXPECT_EQ(melv::test::companion_calls("nrvbma64.dll"), expected);
+  }
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace bidi_test

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,49 @@ TEST_F(JobControlTest, AMachineKeyOthersCouldReadOrOfTheWrongSizeIsRefused) {
   EXPECT_EQ(set_text(ops(), connection_, JC_CODE_JOB_PASSWORD, u"new"), 0u);
   EXPECT_EQ(get_text(ops(), connection_, JC_CODE_JOB_PASSWORD, text), 0u);
   EXPECT_EQ(text, u"new");
+}
+
+// A key file that is damaged opens no secret, at once (a FIFO is never
+// waited on), and the next set puts it aside and seals under a new key;
+// what a link or a second name reaches outside the root stays as it was.
+TEST_F(JobControlTest, ADamagedMachineKeyIsReplacedByTheNextSet) {
+  const std::filesystem::path key = melv::test::root() / "keys/jobcontrol.key";
+  const std::filesystem::path outside = melv::test::root().string() + ".outside";
+  std::filesystem::create_directories(outside);
+  const std::filesystem::path target = outside / "file";
+  const std::string kept(32, 'k');
+  const struct {
+    const char *what;
+    void (*plant)(const std::filesystem::path &key, const std::filesystem::path &target);
+  } cases[] = {
+      {"a FIFO", [](const auto &k, const auto &) { ASSERT_EQ(::mkfifo(k.c_str(), 0600), 0); }},
+      {"a folder", [](const auto &k, const auto &) { std::filesystem::create_directories(k / "inside"); }},
+      {"a link to a file outside the root", [](const auto &k, const auto &t) { std::filesystem::create_symlink(t, k); }},
+      {"a hard link to a file outside the root",
+       [](const auto &k, const auto &t) { std::filesystem::create_hard_link(t, k); }},
+      {"emptied", [](const auto &k, const auto &) { std::filesystem::resize_file(k, 0); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(set_text(ops(), connection_, JC_CODE_JOB_PASSWORD, kPassword), 0u);
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << kept;
+    ::chmod(target.c_str(), 0600);
+    if (std::string(c.what) != "emptied") std::filesystem::remove(key);
+    c.plant(key, target);
+    std::u16string text = u"unchanged";
+    EXPECT_EQ(get_text(ops(), connection_, JC_CODE_JOB_PASSWORD, text), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_EQ(text, u"unchanged");
+    EXPECT_EQ(set_text(ops(), connection_, JC_CODE_JOB_PASSWORD, u"new"), 0u);
+    EXPECT_EQ(get_text(ops(), connection_, JC_CODE_JOB_PASSWORD, text), 0u);
+    EXPECT_EQ(text, u"new");
+    EXPECT_EQ(melv::test::read_file(target), kept);
+    struct stat st {};
+    ASSERT_EQ(::lstat(key.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_size, 32);
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(JobControlTest, EveryCallIsRecordedWithoutItsSecret) {

@@ -86,7 +86,7 @@ TEST(ReplacedFiles, AFileLinkedUnderAnotherNameKeepsItsBytes) {
     h.written = st.st_mtim;
     held.push_back(h);
   }
-  ASSERT_EQ(held.size(), std::size(kDriverFiles) + 1) << "with the job-control library";
+  ASSERT_EQ(held.size(), std::size(kDriverFiles) + 2) << "with the job-control library and the record of their sums";
 
   const fs::path second = OtherDriver("second", 0);
   const Finished added = melvspool({"add", "Second", "--driver-dir", second.string()});
@@ -301,7 +301,7 @@ TEST(ReplacedFiles, ReadOnlyFilesAndRecordsAreReplacedAndCleared) {
     EXPECT_EQ(add.err.find("melvspool: cannot"), std::string::npos) << add.err;
     for (const char *file : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / file), read_file(from / file)) << file;
     EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "no record left";
-    EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+    EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 2) << "nothing beside the files and their sums";
   }
 }
 
@@ -329,7 +329,7 @@ TEST(ReplacedFiles, AFileThatRefusesToBeReplacedIsNamedWithItsMode) {
   ASSERT_TRUE(fs::remove(file));
   EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
   for (const char *name : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / name), read_file(second / name)) << name;
-  EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+  EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 2) << "nothing beside the files and their sums";
   struct stat st {};
   ASSERT_EQ(::stat(held.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);

@@ -203,8 +203,8 @@ TEST(DriverFiles, ADamagedOneIsNamedWithTheAddThatInstallsItAgain) {
                              : run_program(c.tool, {"Kestro MELV", "get", "job-password"});
     EXPECT_EQ(met.code(), 3) << met.err;
     const std::string name = fs::path(c.tool).filename().string();
-    const std::string start = name + ": Kestro MELV: the driver's file C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" +
-                              c.file + " ";
+    const std::string start =
+        name + ": Kestro MELV: the driver's file C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + c.file + " ";
     std::vector<std::string> lines;
     std::istringstream err(met.err);
     for (std::string line; std::getline(err, line);)

@@ -397,6 +397,24 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
   EXPECT_EQ(add.code(), 0) << add.err;
 }
 
+// A file in the driver folder's place: the add names it and the removal
+// that repairs it, not a change of mode that cannot; once it is removed,
+// the add makes the folder anew.
+TEST(ReplacedFiles, AFileInTheDriverFolderPlaceIsNamedWithItsRemoval) {
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  fs::remove_all(DriverFolder());
+  write_file(fs::relative(DriverFolder(), root()), "a file where the folder was");
+  const Finished refused = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(refused.code(), 3) << refused.err;
+  const std::string host = DriverFolder().string();
+  EXPECT_NE(refused.err.find(host + " is no folder: remove it (rm " + host + ")"), std::string::npos) << refused.err;
+  ASSERT_TRUE(fs::remove(DriverFolder()));
+  const Finished added = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(added.code(), 0) << added.err;
+  for (const char *file : kDriverFiles)
+    EXPECT_EQ(read_file(DriverFolder() / file), read_file(kDriverDir / file)) << file;
+}
+
 // A driver folder its user cannot list, enter or write (root can use every
 // folder): the add, and a job with a record to finish there, say what to
 // change, and nothing that was not done; a job with nothing to finish only

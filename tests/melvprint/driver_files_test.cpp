@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +197,98 @@ TEST(DriverFiles, AnAddKilledWhileTheDriverSetsThePrinterUpIsFinishedByTheNextRu
     EXPECT_TRUE(set_up_done(killed)) << "the killed add's printer set up";
     EXPECT_NE(read_file(folder / "melvdata.ini").find("[BatchInstallDone]"), std::string::npos);
   }
+}
+
+// A file of the driver that only reads it (a library, the description),
+// damaged after its add, each way a file can be, each met by another tool:
+// the tool loads nothing of it and exits 3 with one line naming the file
+// and the add that installs it again. That add, under the printer's own
+// name, does so and keeps the printer; the link's target outside the root
+// stays as it was, and the job after prints with the printer's defaults.
+TEST(DriverFiles, ADamagedOneIsNamedWithTheAddThatInstallsItAgain) {
+  MakeStateRoot();
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string out = (root() / "page.melv").string();
+  const std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out,
+                                        (root() / "page.pdf").string()};
+  ASSERT_EQ(run_program(MELV_TOOL_MELVPRINT, job).code(), 0);
+  const Finished saved = run_program(MELV_TOOL_MELVSET, {"Kestro MELV", "--save", "-o", "COPIES=3"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  const fs::path folder = root() / "drives/c/Windows/system32/spool/drivers/x64/3";
+  const fs::path outside = root().string() + ".outside";
+  fs::create_directories(outside);
+  const auto replace = [](const fs::path &file, const std::string &bytes) {
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const struct {
+    const char *what;
+    const char *file;
+    std::function<void(const fs::path &)> damage;
+    const char *says;
+    const char *tool;
+  } cases[] = {
+      {"emptied", "melvgr.dll", [&](const fs::path &f) { replace(f, ""); }, "is empty (the add installed ",
+       MELV_TOOL_MELVPRINT},
+      {"cut in half", "kestro.mdd", [](const fs::path &f) { fs::resize_file(f, fs::file_size(f) / 2); },
+       " bytes, not the ", MELV_TOOL_MELVPRINT},
+      {"written over in its middle", "melvui.dll",
+       [](const fs::path &f) {
+         std::fstream file(f, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(static_cast<std::streamoff>(fs::file_size(f) / 2));
+         file << std::string(4096, '\x5a');
+       },
+       "holds other bytes than the add installed", MELV_TOOL_MELVSET},
+      {"a FIFO", "NRVJC64.DLL", [](const fs::path &f) { fs::remove(f), ::mkfifo(f.c_str(), 0600); },
+       "is not a regular file", MELV_TOOL_MELVJC},
+      {"a folder", "melvout.DLL",
+       [&](const fs::path &f) {
+         fs::remove(f);
+         fs::create_directories(f);
+         std::ofstream(f / "inside") << "a file in the folder";
+       },
+       "is a folder", MELV_TOOL_MELVPRINT},
+      {"a link out of the root", "MELVUIUS.DLL",
+       [&](const fs::path &f) {
+         fs::rename(f, outside / "MELVUIUS.DLL");
+         fs::create_symlink(outside / "MELVUIUS.DLL", f);
+       },
+       "is a link", MELV_TOOL_MELVSET},
+  };
+  std::map<std::string, std::string> installed;
+  for (const auto &c : cases) installed[c.file] = read_file(folder / c.file);
+  const std::string melvspool_folder = fs::path(MELV_TOOL_MELVSPOOL).parent_path().string();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage(folder / c.file);
+    const Finished met = c.tool == std::string(MELV_TOOL_MELVPRINT) ? run_program(c.tool, job)
+                         : c.tool == std::string(MELV_TOOL_MELVSET)
+                             ? run_program(c.tool, {"Kestro MELV", "-o", "COPIES=2"})
+                             : run_program(c.tool, {"Kestro MELV", "get", "job-password"});
+    EXPECT_EQ(met.code(), 3) << met.err;
+    const std::string name = fs::path(c.tool).filename().string();
+    const std::string start =
+        name + ": Kestro MELV: the driver's file C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" + c.file + " ";
+    std::vector<std::string> lines;
+    std::istringstream err(met.err);
+    for (std::string line; std::getline(err, line);)
+      if (line.starts_with(name + ": ")) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << met.err;
+    EXPECT_EQ(lines[0].find(start), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.says, start.size()), std::string::npos) << lines[0];
+    const std::size_t command = lines[0].find(": melvspool add "), end = lines[0].rfind(" installs the driver's");
+    ASSERT_TRUE(command != std::string::npos && end != std::string::npos) << lines[0];
+    const std::string repair = lines[0].substr(command + 2, end - command - 2);
+    const Finished repaired = run_program("/bin/sh", {"-c", "PATH=" + melvspool_folder + ":$PATH " + repair});
+    ASSERT_EQ(repaired.code(), 0) << repair << ": " << repaired.err;
+    EXPECT_TRUE(read_file(folder / c.file) == installed[c.file]) << "installed again";
+  }
+  EXPECT_TRUE(read_file(outside / "MELVUIUS.DLL") == installed["MELVUIUS.DLL"]) << "the link's target as it was";
+  fs::remove_all(outside);
+  const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
+  ASSERT_EQ(printed.code(), 0) << printed.err;
+  const Finished pjl = run_program(MELV_TOOL_MELVDUMP, {"--pjl", out});
+  EXPECT_NE(pjl.out.find("@PJL SET QTY = 3"), std::string::npos) << "the printer's defaults: " << pjl.out;
 }
 
 }  // namespace driver_files_test

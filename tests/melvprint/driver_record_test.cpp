@@ -413,32 +413,38 @@ TEST(DriverRecord, AJobRemovesWhatAKilledAddLeft) {
 
 // The spooler's records damaged outside the tools: the job that meets one
 // prints (the layer names what it set aside, and melvprint sets its own
-// printer up anew), or exits 3 with one line saying what is wrong and the
-// add that repairs it; after that add the job prints.
+// printer up anew, never taking another printer of the driver, with that
+// one's defaults, in its place), or exits 3 with one line saying what is
+// wrong and the add that repairs it; after that add the job prints.
 TEST(DriverRecord, DamagedSpoolerRecordsEndInAJobThatPrintsOrTheirRepair) {
   const Outside outside;
   const Machine machine(outside.path());
+  ASSERT_EQ(machine.Add("Another").code(), 0);
+  const Finished saved = run_program(MELV_TOOL_MELVSET, {"Another", "--save", "-o", "COPIES=7"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
   const std::string driver_record = "spooler/drivers/KESTRO%0020MELV%0020DRIVER.driver";
   const struct {
     const char *what;
     std::string file;
     std::string bytes;
-    const char *job_says;  // empty: the job prints
+    std::string job_says;  // empty: the job prints
   } cases[] = {
       {"an empty printer record", "spooler/printers/KESTRO%0020MELV.printer", "", ""},
       {"job numbers of other bytes", "spooler/jobs.ids", std::string(300, '\xa5'), ""},
       {"a cut driver record", driver_record, read_file(root() / driver_record).substr(0, 100),
-       "melvprint: Kestro MELV: the spooler's record of its driver is damaged (set aside; adding a printer with "
-       "melvspool add repairs it)"},
+       "melvprint: Kestro MELV: the spooler's record of its driver is damaged (set aside; melvspool add 'Kestro MELV' "
+       "--driver-dir " + (root() / "melvprint-driver").string() + " installs the driver's files again)"},
   };
-  int added = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     write_file(c.file, c.bytes);
     const Finished job = machine.Job();
     EXPECT_NE(job.err.find("melvplat: the spooler's record of "), std::string::npos) << job.err;
-    if (*c.job_says == '\0') {
+    if (c.job_says.empty()) {
       EXPECT_EQ(job.code(), 0) << job.err;
+      EXPECT_NE(job.out.find("printer:    Kestro MELV\n"), std::string::npos) << job.out;
+      const Finished pjl = run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / "out/page.melv").string()});
+      EXPECT_EQ(pjl.out.find("@PJL SET QTY = 7"), std::string::npos) << "not the other's defaults: " << pjl.out;
       continue;
     }
     EXPECT_EQ(job.code(), 3) << job.err;
@@ -447,7 +453,9 @@ TEST(DriverRecord, DamagedSpoolerRecordsEndInAJobThatPrintsOrTheirRepair) {
     for (std::string line; std::getline(lines, line);)
       if (line.starts_with("melvprint: ")) said.push_back(line);
     EXPECT_EQ(said, std::vector<std::string>{c.job_says}) << job.err;
-    const Finished add = machine.Add("Repair " + std::to_string(++added));
+    // The add it names, under the printer's own name.
+    const Finished add = run_program(MELV_TOOL_MELVSPOOL,
+                                     {"add", "Kestro MELV", "--driver-dir", (root() / "melvprint-driver").string()});
     ASSERT_EQ(add.code(), 0) << add.err;
     const Finished next = machine.Job();
     EXPECT_EQ(next.code(), 0) << next.err;

@@ -218,11 +218,13 @@ TEST(CompanionTools, MelvjcRefusesBadInput) {
     EXPECT_EQ(result.code(), c.code) << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  // Without the library in the driver folder nothing can be done.
+  // Without the library in the driver folder nothing can be done: it is
+  // named, with the add that installs it again.
   std::filesystem::remove(melv::test::host_path(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\NRVJC64.DLL"));
   const auto missing = melvjc({"Kestro A", "get", "1"});
   EXPECT_EQ(missing.code(), 3);
-  EXPECT_NE(missing.err.find("cannot load"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\\NRVJC64.DLL is missing: melvspool add 'Kestro A' --driver-dir "), std::string::npos)
+      << missing.err;
   EXPECT_EQ(melvjc({"--help"}).code(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -270,6 +271,21 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
                          "[Driver]\nName = x\nDriverPath = a.dll\nDataFile = b.mdd\nConfigFile = c.dll\n");
   melv::test::write_file("host/missing/a.dll", "a");
   melv::test::write_file("host/missing/b.mdd", "b");
+  // A source folder of another driver, and ones of damaged files: emptied,
+  // a library cut short (the first 4 KiB of this program, whose section
+  // table lies at its end), a FIFO for driver.ini, which nothing waits on.
+  const std::string ini = "[Driver]\nName = y\nDriverPath = a.dll\nDataFile = b.mdd\nConfigFile = c.dll\n";
+  for (const char *folder : {"other", "empty", "cut"}) {
+    melv::test::write_file(std::string("host/") + folder + "/driver.ini", ini);
+    for (const char *file : {"a.dll", "b.mdd", "c.dll"})
+      melv::test::write_file(std::string("host/") + folder + "/" + file, file);
+  }
+  melv::test::write_file("host/empty/b.mdd", "");
+  std::string head(4096, '\0');
+  std::ifstream("/proc/self/exe", std::ios::binary).read(head.data(), 4096);
+  melv::test::write_file("host/cut/c.dll", head);
+  std::filesystem::create_directories(host_dir("fifo"));
+  ASSERT_EQ(::mkfifo((host_dir("fifo") + "/driver.ini").c_str(), 0600), 0);
   std::string short_devmode = devmode_bytes();
   short_devmode.resize(1000);
   melv::test::write_file("host/short.bin", short_devmode);
@@ -297,7 +313,14 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
       {{"add", "New", "--driver-dir", kDriverDir, "--attributes", "lots"}, 2, "bad value for --attributes: 'lots'"},
       {{"add", "New", "--driver-dir", kDriverDir, "--server", "a\\b"}, 2, "bad value for --server"},
       {{"add", "a,b", "--driver-dir", kDriverDir}, 2, "'a,b' is not a valid printer name"},
-      {{"add", "Kestro A", "--driver-dir", kDriverDir}, 1, "a printer named 'Kestro A' exists already"},
+      {{"add", "Kestro A", "--driver-dir", host_dir("other")}, 1,
+       "a printer named 'Kestro A' exists already (its driver is 'Kestro MELV Test Driver')"},
+      {{"add", "New", "--driver-dir", host_dir("empty")}, 1,
+       host_dir("empty") + "/b.mdd: it is empty, and no file of a driver is"},
+      {{"add", "New", "--driver-dir", host_dir("cut")}, 1,
+       host_dir("cut") + "/c.dll: it is cut short: a library of 4096 bytes whose headers reach byte "},
+      {{"add", "New", "--driver-dir", host_dir("fifo")}, 3,
+       host_dir("fifo") + "/driver.ini: cannot read: Illegal seek (not a regular file)"},
       {{"add", "New", "--driver-dir", host_dir("nowhere")}, 3,
        host_dir("nowhere") + "/driver.ini: cannot read: No such file or directory"},
       {{"add", "New", "--driver-dir", host_dir("broken")}, 1,

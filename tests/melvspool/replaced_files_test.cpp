@@ -86,7 +86,7 @@ TEST(ReplacedFiles, AFileLinkedUnderAnotherNameKeepsItsBytes) {
     h.written = st.st_mtim;
     held.push_back(h);
   }
-  ASSERT_EQ(held.size(), std::size(kDriverFiles) + 1) << "with the job-control library";
+  ASSERT_EQ(held.size(), std::size(kDriverFiles) + 2) << "with the job-control library and the record of their sums";
 
   const fs::path second = OtherDriver("second", 0);
   const Finished added = melvspool({"add", "Second", "--driver-dir", second.string()});
@@ -301,7 +301,7 @@ TEST(ReplacedFiles, ReadOnlyFilesAndRecordsAreReplacedAndCleared) {
     EXPECT_EQ(add.err.find("melvspool: cannot"), std::string::npos) << add.err;
     for (const char *file : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / file), read_file(from / file)) << file;
     EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "no record left";
-    EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+    EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 2) << "nothing beside the files and their sums";
   }
 }
 
@@ -329,7 +329,7 @@ TEST(ReplacedFiles, AFileThatRefusesToBeReplacedIsNamedWithItsMode) {
   ASSERT_TRUE(fs::remove(file));
   EXPECT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
   for (const char *name : kDriverFiles) EXPECT_EQ(read_file(DriverFolder() / name), read_file(second / name)) << name;
-  EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 1) << "nothing beside the files";
+  EXPECT_EQ(Names(DriverFolder()).size(), std::size(kDriverFiles) + 2) << "nothing beside the files and their sums";
   struct stat st {};
   ASSERT_EQ(::stat(held.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -395,6 +395,24 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
   }
   const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
   EXPECT_EQ(add.code(), 0) << add.err;
+}
+
+// A file in the driver folder's place: the add names it and the removal
+// that repairs it, not a change of mode that cannot; once it is removed,
+// the add makes the folder anew.
+TEST(ReplacedFiles, AFileInTheDriverFolderPlaceIsNamedWithItsRemoval) {
+  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+  fs::remove_all(DriverFolder());
+  write_file(fs::relative(DriverFolder(), root()), "a file where the folder was");
+  const Finished refused = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(refused.code(), 3) << refused.err;
+  const std::string host = DriverFolder().string();
+  EXPECT_NE(refused.err.find(host + " is no folder: remove it (rm " + host + ")"), std::string::npos) << refused.err;
+  ASSERT_TRUE(fs::remove(DriverFolder()));
+  const Finished added = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+  EXPECT_EQ(added.code(), 0) << added.err;
+  for (const char *file : kDriverFiles)
+    EXPECT_EQ(read_file(DriverFolder() / file), read_file(kDriverDir / file)) << file;
 }
 
 // A driver folder its user cannot list, enter or write (root can use every

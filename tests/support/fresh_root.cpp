@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 #include "plat/host.h"
@@ -75,8 +76,12 @@ std::filesystem::path host_path(std::u16string_view platform_path) {
 }
 
 std::string read_file(const std::filesystem::path &path) {
+  // In one copy of the stream's buffer: a character at a time, the
+  // driver's libraries of megabytes took seconds each under the sanitizers.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 // Through iconv rather than the layer, so that tests of the layer's own

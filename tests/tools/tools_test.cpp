@@ -427,8 +427,7 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
         : c.fault == foreign ? "Other: not a printer of this driver"
         : c.fault == damaged ? "Broken: the spooler's record of this printer is damaged (set aside; add the printer again)"
         : c.fault == driverless
-            ? "Undriven: the spooler's record of its driver is damaged (set aside; adding a printer with melvspool add "
-              "repairs it)"
+            ? "Undriven: the spooler's record of its driver is damaged (set aside; melvspool add Undriven --driver-dir "
             : file_root + ": the state root is not a folder";
     // One code a fault, whatever tool met it: a damaged record is a
     // printer that cannot be read.

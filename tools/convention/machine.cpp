@@ -12,7 +12,9 @@
 #include "plat/module.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
+#include "plat/sync.h"
 #include "plat/text.h"
+#include "driver_sums.hpp"
 #include "tool_machine.hpp"
 
 namespace melv::tool {
@@ -34,6 +36,85 @@ std::string narrow(const std::u16string &utf16) {
   char text[1024] = {};
   WideCharToMultiByte(CP_UTF8, 0, utf16.c_str(), -1, text, sizeof text - 1, nullptr, nullptr);
   return text;
+}
+
+// The host file of a platform path; empty when the platform refuses it.
+std::string host_of(const std::u16string &path) {
+  char host[4096];
+  const DWORD length = PlatHostPath(reinterpret_cast<LPCWSTR>(path.c_str()), host, sizeof host);
+  return length > 0 && length < sizeof host ? std::string(host, length) : std::string();
+}
+
+// The add that installs the printer's driver files again from `source`
+// (empty: not known, named as what it is).
+std::string repair_by_add(const std::string &printer, const std::string &source) {
+  return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
+         (source.empty() ? std::string("DIR (the folder its driver was added from)") : escaped(shell_word(source))) +
+         " installs the driver's files again";
+}
+
+// The folder this driver's graphics driver was added from, as the record of
+// the driver folder's files keeps it; empty when not known.
+std::string added_from() {
+  WCHAR folder[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed))
+    return {};
+  const std::string host = host_of(std::u16string(reinterpret_cast<const char16_t *>(folder)) + u"\\3");
+  const DriverSums sums = host.empty() ? DriverSums() : read_driver_sums(host);
+  const auto graphics = sums.find(kGraphicsDriver);
+  return graphics == sums.end() ? std::string() : graphics->second.source;
+}
+
+// The first of the driver's files that it only reads (driver_sums.hpp) and
+// is not as the add that installed it left it, or, where no add kept a
+// record of it (a driver put in place otherwise), that stands there but
+// cannot be read as a file: one line naming it, what is wrong and the add that installs it
+// again. Empty when each is sound.
+std::string damaged_driver_file(const DRIVER_INFO_3W &driver, const std::string &printer) {
+  std::vector<std::u16string> files;
+  for (LPCWSTR file : {driver.pDriverPath, driver.pDataFile, driver.pConfigFile})
+    if (file != nullptr) files.emplace_back(reinterpret_cast<const char16_t *>(file));
+  for (LPCWSTR file = driver.pDependentFiles; file != nullptr && *file != 0; file += files.back().size() + 1)
+    files.emplace_back(reinterpret_cast<const char16_t *>(file));
+  std::string folder;
+  DriverSums sums;
+  for (const std::u16string &file : files) {
+    const std::string host = host_of(file), name = narrow(file.substr(file.rfind(u'\\') + 1));
+    if (host.empty() || !checked_driver_file(name)) continue;
+    // The files of one driver share one folder, and so one record.
+    if (const std::string in = host.substr(0, host.rfind('/')); in != folder) sums = read_driver_sums(folder = in);
+    const auto sum = sums.find(sum_key(name));
+    std::string damage;
+    if (sum != sums.end()) damage = driver_file_damage(host, sum->second);
+    else file_fingerprint(host, damage);
+    // A file no add installed that is not there at all is a driver of
+    // another kind (a test's stand-in): what it is, loading it tells.
+    if (damage.empty() || (sum == sums.end() && damage == "is missing")) continue;
+    const std::string source = sum != sums.end() ? sum->second.source
+                               : sums.empty()    ? std::string()
+                                                 : sums.begin()->second.source;
+    return "the driver's file " + escaped(narrow(file)) + " " + damage + ": " + repair_by_add(printer, source);
+  }
+  return {};
+}
+
+// As damaged_driver_file, but a file found damaged is looked at again once
+// no add is putting files in place (each file and the record are renamed
+// in one at a time); an add that holds on past the wait leaves it damaged.
+std::string damaged_driver_file_after_installs(const DRIVER_INFO_3W &driver, const std::string &printer) {
+  std::string damage = damaged_driver_file(driver, printer);
+  if (damage.empty()) return damage;
+  constexpr DWORD kLongestWait = 60'000;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(kDriverInstallMutex));
+  if (mutex == nullptr) return damage;
+  const DWORD waited = WaitForSingleObject(mutex, kLongestWait);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) {
+    damage = damaged_driver_file(driver, printer);
+    ReleaseMutex(mutex);
+  }
+  CloseHandle(mutex);
+  return damage;
 }
 
 }  // namespace
@@ -78,21 +159,25 @@ PrinterFound find_printer(const std::string &name, std::string &detail, bool loa
                                                : PrinterFound::unopened;
   }
   DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
   const bool read_driver =
-      needed >= sizeof(DRIVER_INFO_2W) && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed);
+      needed >= sizeof(DRIVER_INFO_3W) && GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed);
   const DWORD driver_error = read_driver ? ERROR_SUCCESS : GetLastError();
   ClosePrinter(printer);
   if (driver_error == ERROR_BADDB || driver_error == ERROR_CANTREAD || driver_error == ERROR_UNKNOWN_PRINTER_DRIVER) {
     detail = driver_error == ERROR_BADDB ? "" : driver_error == ERROR_CANTREAD ? "cannot be set aside" : "missing";
     return PrinterFound::driverless;
   }
-  DRIVER_INFO_2W record{};
+  DRIVER_INFO_3W record{};
   if (read_driver) std::memcpy(&record, info.data(), sizeof record);
   const std::u16string path = read_driver && record.pDriverPath != nullptr ? record.pDriverPath : u"";
   detail = narrow(path.substr(path.rfind(u'\\') + 1));
   if (strcasecmp(detail.c_str(), kGraphicsDriver) != 0) return PrinterFound::foreign;
+  if (std::string damage = damaged_driver_file_after_installs(record, name); !damage.empty()) {
+    detail = std::move(damage);
+    return PrinterFound::damaged_file;
+  }
   if (!loads) return PrinterFound::ours;
   // A file of that name that is no graphics driver (a stand-in of a test
   // driver, a damaged copy) is no printer of this driver either.
@@ -116,7 +201,11 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
       err << damaged_printer_record(name, detail.empty()) << '\n';
       return kExitFileError;
     case PrinterFound::driverless:
-      err << unreadable_driver_record(name, detail == "missing", detail.empty()) << '\n';
+      err << unreadable_driver_record(name, detail == "missing", detail.empty(), repair_by_add(name, added_from()))
+          << '\n';
+      return kExitFileError;
+    case PrinterFound::damaged_file:
+      err << escaped(name) << ": " << detail << '\n';
       return kExitFileError;
     case PrinterFound::unopened:
       err << escaped(name) << ": the spooler cannot open it (" << escaped(detail) << ")\n";

@@ -98,11 +98,10 @@ std::string damaged_printer_record(std::string_view printer, bool set_aside) {
          (set_aside ? " (set aside; add the printer again)" : " and cannot be set aside");
 }
 
-std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside) {
-  if (missing)
-    return escaped(printer) + ": its driver is not installed; adding a printer with melvspool add installs it";
+std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside, std::string_view repair) {
+  if (missing) return escaped(printer) + ": its driver is not installed; " + std::string(repair);
   return escaped(printer) + ": the spooler's record of its driver is damaged" +
-         (set_aside ? " (set aside; adding a printer with melvspool add repairs it)" : " and cannot be set aside");
+         (set_aside ? " (set aside; " + std::string(repair) + ")" : " and cannot be set aside");
 }
 
 std::string root_not_a_folder(std::string_view root) { return escaped(root) + ": the state root is not a folder"; }

@@ -361,9 +361,9 @@ std::string root_not_a_folder(std::string_view root);
 // that stays in the name's place (`set_aside` false).
 std::string damaged_printer_record(std::string_view printer, bool set_aside = true);
 // "PRINTER: the spooler's record of its driver is damaged (set aside;
-// adding a printer with melvspool add repairs it)", "... and cannot be set
-// aside" (`set_aside` false), or "PRINTER: its driver is not installed;
-// adding a printer with melvspool add installs it" (`missing`).
-std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside = true);
+// REPAIR)", "... and cannot be set aside" (`set_aside` false), or "PRINTER:
+// its driver is not installed; REPAIR" (`missing`), REPAIR the add that
+// installs the driver again.
+std::string unreadable_driver_record(std::string_view printer, bool missing, bool set_aside, std::string_view repair);
 
 }  // namespace melv::tool

@@ -22,6 +22,9 @@ enum class PrinterFound {
   damaged,  // the spooler set its record aside as damaged (`detail` empty), or could not
   foreign,  // another driver's (`detail`: its graphics driver)
   unopened,  // the spooler cannot open it (`detail`: its error)
+  // a file of its driver is not what the add installed (`detail`: which,
+  // why, and the add that installs it again)
+  damaged_file,
   // its driver's record is damaged (`detail` empty: set aside; "cannot be
   // set aside"), or there is none ("missing"): installing the driver again
   // repairs it

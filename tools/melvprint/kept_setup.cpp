@@ -16,8 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include <xxhash.h>
-
+#include "driver_sums.hpp"
 #include "tool_convention.hpp"
 
 namespace melv::print {
@@ -155,24 +154,8 @@ bool ReadOwnFile(const fs::path &file, std::string &bytes) {
 std::string Fingerprint(const fs::path &file, std::span<char> chunk) {
   const int fd = OpenKeptFile(file);
   if (fd < 0) return {};
-  XXH3_state_t *state = XXH3_createState();
-  bool read = state != nullptr && XXH3_128bits_reset(state) == XXH_OK;
-  long long size = 0;
-  for (ssize_t got = 0; read && (got = ::read(fd, chunk.data(), chunk.size())) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    read = got > 0 && XXH3_128bits_update(state, chunk.data(), static_cast<std::size_t>(got)) == XXH_OK;
-    size += got > 0 ? got : 0;
-  }
+  std::string text = tool::descriptor_fingerprint(fd, chunk);
   ::close(fd);
-  std::string text;
-  if (read) {
-    const XXH128_hash_t hash = XXH3_128bits_digest(state);
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%lld %016llx%016llx", size, static_cast<unsigned long long>(hash.high64),
-                  static_cast<unsigned long long>(hash.low64));
-    text = numbers;
-  }
-  XXH3_freeState(state);
   return text;
 }
 

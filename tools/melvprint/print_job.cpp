@@ -550,10 +550,12 @@ int Job::choose_printer() {
     return tool::printer_fault(kTool, err_, printer_, found, driver);
   if (set_aside)
     err_ << kTool.name << ": note: " << tool::escaped(printer_)
-         << ": the spooler's record of this printer was damaged and is set aside; the printer is set up anew\n";
+         << ": the spooler's record of this printer was damaged and is set aside, its saved defaults with it; the "
+            "printer is set up anew with the driver's defaults\n";
   // A printer of this driver the root has already is used rather than a
-  // second one set up beside it.
-  if (const std::string existing = ExistingPrinter(); !existing.empty()) {
+  // second one set up beside it; never in the place of its own printer,
+  // whose record was set aside: that one's job is no other printer's.
+  if (const std::string existing = set_aside ? std::string() : ExistingPrinter(); !existing.empty()) {
     printer_ = existing;
     err_ << kTool.name << ": printing on " << tool::escaped(printer_) << ", the state root's printer of this driver\n";
     return tool::kExitDone;

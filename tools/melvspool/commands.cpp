@@ -66,7 +66,10 @@ constexpr tool::Tool kTool{
     "          replaced once every new one is written whole beside them: a job\n"
     "          printing keeps the files it has loaded, a failed add changes none,\n"
     "          and the renames of one killed half-way are finished by the next add\n"
-    "          or melvprint job\n"
+    "          or melvprint job. An add under the name of a printer of the same driver\n"
+    "          installs its files again and keeps the printer as it is: the repair of\n"
+    "          a damaged file of the driver. An empty file, a library cut short or a\n"
+    "          FIFO among DIR's files is refused, named\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
@@ -281,6 +284,20 @@ std::string given_or(const tool::Arguments &a, std::string_view name, const std:
   return value ? *value : fallback;
 }
 
+// The driver of the printer `name` (empty when its record names none);
+// nothing when there is no such printer.
+std::optional<std::string> driver_of_printer(const std::string &name) {
+  Printer printer;
+  if (!printer.open(name, PRINTER_READ)) return std::nullopt;
+  DWORD needed = 0;
+  GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed);
+  PRINTER_INFO_2W info{};
+  if (needed < sizeof info || !GetPrinterW(printer.get(), 2, block.data(), needed, &needed)) return std::string();
+  std::memcpy(&info, block.data(), sizeof info);
+  return info.pDriverName == nullptr ? std::string() : to_utf8(info.pDriverName);
+}
+
 int add(const Streams &s, const tool::Arguments &a) {
   if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
   for (const tool::OptionRow &row : kAddOptions) {
@@ -311,7 +328,9 @@ int add(const Streams &s, const tool::Arguments &a) {
   const std::filesystem::path dir = given_or(a, "driver-dir");
   const std::string ini_path = (dir / "driver.ini").string();
   std::string ini_text;
-  if (!read_host_file(s, ini_path, ini_text)) return tool::kExitFileError;
+  // Read as the driver's files are: a FIFO in its place is never waited on.
+  if (int error = 0; !read_driver_file(ini_path, ini_text, error))
+    return tool::input_error(kTool, s.err, ini_path, error, tool::kLargestInput);
   DriverIni ini;
   std::vector<std::string> problems;
   if (!parse_driver_ini(ini_text, ini, problems)) {
@@ -331,9 +350,8 @@ int add(const Streams &s, const tool::Arguments &a) {
       if (!companion) return tool::input_error(kTool, s.err, (dir / file).string(), error, tool::kLargestInput);
       bytes = std::move(*companion);
     }
-    if (const std::string problem = ini_file_problem(file, bytes); !problem.empty())
-      return s.refused(tool::display_name((dir / file).string()) + ": not an ini file: " + problem +
-                       "; the driver's set-up would find none of its settings in it");
+    if (const std::string problem = driver_file_problem(file, bytes); !problem.empty())
+      return s.refused(tool::display_name((dir / file).string()) + ": " + problem);
     files.emplace_back(file, std::move(bytes));
   }
   std::string devmode;
@@ -353,10 +371,13 @@ int add(const Streams &s, const tool::Arguments &a) {
     return refused;
   }
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
-  {
-    Printer existing;
-    if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
-  }
+  // A printer of that name and driver gets the driver's files again, and
+  // is kept as it is: the repair of a damaged file of its driver or of the
+  // driver's record.
+  const std::optional<std::string> existing_driver = driver_of_printer(full_name);
+  if (existing_driver && *existing_driver != ini.name)
+    return s.refused("a printer named '" + full_name + "' exists already" +
+                     (existing_driver->empty() ? "" : " (its driver is '" + *existing_driver + "')"));
   if (const std::string refused = driver_folder_refused(); !refused.empty()) {
     s.err << kTool.name << ": " << tool::escaped(refused) << "\n";
     return tool::kExitFileError;
@@ -379,7 +400,9 @@ int add(const Streams &s, const tool::Arguments &a) {
   if (!one_at_a_time.held()) return s.refused("cannot wait for another add: " + error_text(GetLastError()));
   size_t failed = 0;
   std::string why, repaired;
-  const bool installed_whole = install_files(installed, failed, why, repaired);
+  std::error_code absolute_failed;
+  const std::string source = std::filesystem::absolute(dir, absolute_failed).lexically_normal().string();
+  const bool installed_whole = install_files(installed, source, failed, why, repaired);
   if (!repaired.empty())
     s.err << kTool.name << ": note: " << tool::escaped(repaired) << ": removed, nothing of it renamed\n";
   if (!installed_whole) {
@@ -405,6 +428,11 @@ int add(const Streams &s, const tool::Arguments &a) {
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)))
     return s.refused("cannot install driver '" + ini.name + "': " + error_text(GetLastError()));
 
+  if (existing_driver) {
+    s.out << "installed driver '" << tool::escaped(ini.name) << "' again; printer '" << tool::escaped(full_name)
+          << "' kept as it is\n";
+    return 0;
+  }
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
   const std::u16string share16 = to_utf16(given_or(a, "share"));
   PRINTER_INFO_2W info{};

@@ -4,8 +4,11 @@
 // is refused before the printer is added.
 #include "driver_files.hpp"
 
+#include <elf.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "tool_convention.hpp"
@@ -40,7 +43,41 @@ std::string text_of(std::string_view bytes, std::size_t &nul) {
   return std::string(bytes);
 }
 
+template <typename T>
+T field_at(std::string_view bytes, std::size_t offset) {
+  T value{};
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// Whether a library (a 64-bit ELF object, as the platform's modules are)
+// ends before what its headers say it holds: a copy cut short. Empty for
+// a whole one, and for bytes of no such library (the stand-ins of tests).
+std::string library_cut_short(std::string_view bytes) {
+  if (!bytes.starts_with(ELFMAG) || bytes.size() <= EI_CLASS || bytes[EI_CLASS] != ELFCLASS64) return {};
+  const std::uint64_t size = bytes.size();
+  const std::string cut = "it is cut short: a library of " + std::to_string(size) + " bytes whose headers reach ";
+  if (size < sizeof(Elf64_Ehdr)) return cut + "past its end";
+  const auto header = field_at<Elf64_Ehdr>(bytes, 0);
+  const std::uint64_t programs = header.e_phoff + std::uint64_t{header.e_phnum} * header.e_phentsize;
+  const std::uint64_t sections = header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize;
+  std::uint64_t reach = std::max(programs, sections);
+  if (programs <= size && header.e_phentsize == sizeof(Elf64_Phdr))
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+      const auto program = field_at<Elf64_Phdr>(bytes, header.e_phoff + i * sizeof(Elf64_Phdr));
+      if (program.p_type == PT_LOAD) reach = std::max(reach, program.p_offset + program.p_filesz);
+    }
+  return reach > size ? cut + "byte " + std::to_string(reach) : std::string();
+}
+
 }  // namespace
+
+std::string driver_file_problem(std::string_view name, std::string_view bytes) {
+  if (bytes.empty()) return "it is empty, and no file of a driver is";
+  if (const std::string problem = ini_file_problem(name, bytes); !problem.empty())
+    return "not an ini file: " + problem + "; the driver's set-up would find none of its settings in it";
+  return library_cut_short(bytes);
+}
 
 bool read_driver_file(const std::string &path, std::string &bytes, int &error) {
   return tool::read_file(path, bytes, error, tool::kLargestInput, tool::InputKind::regular_file);

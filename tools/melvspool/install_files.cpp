@@ -28,6 +28,7 @@
 #include "plat/sync.h"
 #include "plat/testing.h"
 #include "plat/version.h"
+#include "driver_sums.hpp"
 #include "printer_setup_record.hpp"
 #include "queue_commands.hpp"
 #include "tool_convention.hpp"
@@ -250,10 +251,12 @@ std::string refusing_file(const std::u16string &name) {
   if (host.empty() || ::lstat(host.c_str(), &st) != 0) return "the next job or add finishes the install";
   char mode[16];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-  std::string what = tool::escaped(host) + " has mode " + mode;
-  if (st.st_nlink > 1) what += " and " + std::to_string(st.st_nlink) + " names";
+  const bool folder = S_ISDIR(st.st_mode);
+  std::string what = tool::escaped(host) + (folder ? " is a folder of mode " : " has mode ") + mode;
+  if (st.st_nlink > 1 && !folder) what += " and " + std::to_string(st.st_nlink) + " names";
   if (st.st_uid != ::geteuid()) what += " and is another user's (uid " + std::to_string(st.st_uid) + ")";
-  return what + ": remove it (rm " + tool::escaped(host) + ") and the next job or add finishes the install";
+  return what + ": remove it (rm " + (folder ? "-r " : "") + tool::escaped(host) +
+         ") and the next job or add finishes the install";
 }
 
 // Why what stands at the record's name cannot be read as a record, empty
@@ -434,6 +437,9 @@ std::string refused_folder(const std::u16string &folder, bool link_only) {
   const int error = errno;
   if (::stat(host.c_str(), &st) != 0)
     return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode))
+    return named + tool::escaped(host) + " is no folder: remove it (rm " + tool::escaped(host) +
+           ") and add a printer with melvspool add, which makes the folder anew";
   if (st.st_uid != ::geteuid())
     return named + tool::escaped(host) + " is another user's (uid " + std::to_string(st.st_uid) +
            "): a state root is its user's own";
@@ -448,9 +454,24 @@ void kill_point(long step) {
   if (PlatTestFault(kInstallKillFault) == step) ::kill(::getpid(), SIGKILL);
 }
 
+// The record of the driver folder's files (driver_sums.hpp) once `files`
+// are in it: theirs from `source` (a source that no line can hold is kept
+// as none), those of the other files kept as an earlier add left them.
+std::string sums_with(const std::vector<InstalledFile> &files, const std::u16string &driver,
+                      const std::string &driver_host, const std::string &source) {
+  tool::DriverSums sums = tool::read_driver_sums(driver_host);
+  const std::string kept = source.find_first_of("\t\n") == std::string::npos ? source : std::string();
+  for (const InstalledFile &file : files) {
+    const std::u16string_view name = driver_file_name(file.path, driver);
+    if (name.empty()) continue;
+    sums[tool::sum_key(to_utf8(name))] = {tool::bytes_fingerprint(file.bytes), kept};
+  }
+  return tool::driver_sums_text(sums);
+}
+
 }  // namespace
 
-InstallLock::InstallLock() : mutex_(CreateMutexW(nullptr, FALSE, u"melvspool-driver-install")) {
+InstallLock::InstallLock() : mutex_(CreateMutexW(nullptr, FALSE, tool::kDriverInstallMutex)) {
   if (mutex_ == nullptr) return;
   const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
   held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
@@ -517,8 +538,8 @@ bool finish_interrupted_install(std::string &why) {
   return set_up;
 }
 
-bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
-                   std::string &repaired) {
+bool install_files(std::vector<InstalledFile> files, const std::string &source, std::size_t &failed,
+                   std::string &why, std::string &repaired) {
   failed = files.size();
   const std::u16string driver = driver_folder(true);
   const std::string driver_host = driver.empty() ? std::string() : host_of(driver);
@@ -543,6 +564,22 @@ bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed,
       return false;
     }
     repaired = std::exchange(why, {});
+  }
+  // The sizes and hashes of what goes into the driver folder join those of
+  // the files already there, and go in with them.
+  const std::string sums = sums_with(files, driver, driver_host, source);
+  files.push_back({driver + to_utf16(tool::kDriverSumsName), sums});
+  // A folder at a file's name would refuse the rename: the driver folder
+  // is the tools', and what stands at a driver file's name is its damage.
+  if (const int dir = ::open(driver_host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    struct stat folder {}, named {};
+    for (const InstalledFile &file : files) {
+      const std::string name = to_utf8(driver_file_name(file.path, driver));
+      if (!name.empty() && ::fstat(dir, &folder) == 0 &&
+          ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode))
+        remove_entry(dir, name.c_str(), folder.st_dev);
+    }
+    ::close(dir);
   }
   std::vector<std::u16string> folders{driver};
   for (const InstalledFile &file : files)

@@ -64,8 +64,11 @@ std::string driver_folder_refused();
 // has other names. false with `failed` the index of the file it concerns
 // and `why` the system's words (for a file that refused to be replaced once
 // the record was kept: its mode and how to repair it).
-bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why,
-                   std::string &repaired);
+// With the files goes the record of the driver folder's files
+// (driver_sums.hpp): the size and hash of each file of the install, added
+// from the host folder `source`, beside those other adds kept.
+bool install_files(std::vector<InstalledFile> files, const std::string &source, std::size_t &failed,
+                   std::string &why, std::string &repaired);
 
 // Finishes the renames of an install that was killed after its record was
 // kept, so that the driver folder holds the new files whole rather than

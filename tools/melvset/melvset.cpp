@@ -11,9 +11,11 @@
 // setting the rules refused (nothing saved) or a printer of another driver;
 // 2 usage; 3 no such
 // printer, a damaged record of it, a state root that cannot hold the machine
-// or the defaults cannot be written.
+// or the defaults cannot be written (another save held them past its wait
+// among them).
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,14 @@ int run(const tool::Arguments &args) {
   std::string detail;
   if (const tool::PrinterFound found = tool::find_printer(printer, detail); found != tool::PrinterFound::ours)
     return tool::printer_fault(kTool, std::cerr, printer, found, detail);
+  // A save holds the lock of saves from before it reads the printer's
+  // settings until it has read back what it wrote.
+  std::optional<melv::melvset::SaveLock> saving;
+  if (args.has("save") && !saving.emplace().held()) {
+    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": nothing saved: " << tool::escaped(saving->why())
+              << "\n";
+    return tool::kExitFileError;
+  }
   const auto session = js::CommandSession::Open(printer);
   if (!session) {
     std::cerr << kTool.name << ": " << tool::escaped(printer) << ": the driver could not open it\n";

@@ -6,7 +6,9 @@
 #include "plat/driverui.h"
 #include "plat/errors.h"
 #include "plat/module.h"
+#include "plat/handles.h"
 #include "plat/spooler.h"
+#include "plat/sync.h"
 #include "plat/testing.h"
 #include "plat/text.h"
 
@@ -90,7 +92,33 @@ bool Merge(const Printer &printer, std::u16string &name, const std::vector<uint8
   return true;
 }
 
+constexpr char16_t kSaveLockName[] = u"melv-printer-settings-save";
+
+std::string Span(std::chrono::milliseconds wait) {
+  return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
+}
+
 }  // namespace
+
+SaveLock::SaveLock(std::chrono::milliseconds wait) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kSaveLockName);
+  if (mutex == nullptr) {
+    why_ = Error("the lock of saved settings cannot be opened");
+    return;
+  }
+  mutex_ = mutex;
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+  held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
+  if (waited == WAIT_TIMEOUT)
+    why_ = "another save of printer settings held their lock for " + Span(wait) + ": run this one again once that one has ended";
+  else if (!held_)
+    why_ = Error("the lock of saved settings cannot be taken");
+}
+
+SaveLock::~SaveLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
 
 bool SaveAsDefaults(const std::string &printer, const std::vector<uint8_t> &devmode, std::string &why) {
   const AsAdministrator administrator;

@@ -1,0 +1,148 @@
+// Saves of a printer's settings at once, beside jobs and adds, each a
+// program of its own as a user runs them: two savers of different settings
+// lose nothing (each value is there when read back at once), a save that
+// cannot wait its turn says so, and every job and add beside them ends done
+// or with a reason.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "hostile_pdfs.hpp"
+#include "mini_pdf.hpp"
+#include "print_support.hpp"
+#include "printer_setup.hpp"
+
+namespace melv::test {
+namespace {
+namespace saves_test {
+
+constexpr const char *kPrinter = "Kestro MELV";
+
+// A count from the environment, else the one given.
+int Count(const char *name, int otherwise) {
+  const char *text = std::getenv(name);
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : otherwise;
+}
+
+// What went wrong across the threads, reported by the test's own thread.
+class Faults {
+ public:
+  void add(const std::string &what) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (list_.size() < 20) list_.push_back(what);
+    ++count_;
+  }
+  std::string text() const {
+    std::string out = std::to_string(count_) + " faults:\n";
+    for (const std::string &f : list_) out += f + "\n";
+    return out;
+  }
+  int count() const { return count_; }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> list_;
+  int count_ = 0;
+};
+
+class SavesAtOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Unflushed writes make a round cheaper, and the stores' locks change
+    // hands as often.
+    write_platform_ini("[files]\ndurable_writes = 0\n");
+    print::StateRoot state;
+    std::string why, note;
+    ASSERT_TRUE(state.use(root().string(), why)) << why;
+    ASSERT_EQ(print::InstallPrinter(state, print::FindInstallFiles(), why, note), 0) << why;
+    write_file("page.pdf", MiniPdf(hostile::kSquare));
+  }
+
+  // A saver of one setting: each value saved, then read back at once by
+  // another run. A save that waited past its time says so and is no loss.
+  void save_each(const std::string &name, const std::vector<std::string> &values) {
+    for (const std::string &value : values) {
+      const std::string setting = name + "=" + value;
+      const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
+      if (saved.code() == 3 && saved.err.find("another save of printer settings held their lock") != std::string::npos) {
+        ++waited_;
+        continue;
+      }
+      if (saved.code() != 0) {
+        faults_.add(setting + ": exit " + std::to_string(saved.code()) + ": " + saved.err);
+        continue;
+      }
+      const Finished read = run_program(MELV_TOOL_MELVSET, {kPrinter});
+      if (read.out.find("\n" + setting + "\n") == std::string::npos)
+        faults_.add(setting + " saved (exit 0) but gone when read back:\n" + read.out);
+    }
+  }
+
+  // Jobs one after another until `done`: each prints, exit 0.
+  void print_until(int loop, const std::atomic<bool> &done) {
+    const std::string out = (root() / ("job" + std::to_string(loop) + ".melv")).string();
+    while (!done) {
+      const Finished job = run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--no-pictures",
+                                                             "--out", out, (root() / "page.pdf").string()});
+      if (job.code() != 0) faults_.add("job: exit " + std::to_string(job.code()) + ": " + job.err);
+    }
+  }
+
+  // Adds of a printer of this driver from melvprint's own driver folder,
+  // each removed again: exit 0, or 3 with a line saying why.
+  void add_each(int adds) {
+    const std::string driver = (root() / "melvprint-driver").string();
+    for (int i = 0; i < adds; ++i) {
+      const Finished added = run_program(MELV_TOOL_MELVSPOOL, {"add", "Kestro Added", "--driver-dir", driver});
+      if (added.code() != 0 && (added.code() != 3 || added.err.empty()))
+        faults_.add("add: exit " + std::to_string(added.code()) + ": " + added.err);
+      if (added.code() == 0) run_program(MELV_TOOL_MELVSPOOL, {"remove", "Kestro Added"});
+    }
+  }
+
+  // Runs the savers of COPIES and DUPLEX, `adds` adds and `loops` job
+  // loops at once, until the savers and adds are done.
+  void run_at_once(int saves, int adds, int loops) {
+    std::vector<std::string> copies, duplex;
+    for (int i = 0; i < saves; ++i) {
+      copies.push_back(std::to_string(2 + i % 97));
+      duplex.push_back(i % 2 == 0 ? "ON" : "OFF");
+    }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> jobs;
+    for (int loop = 0; loop < loops; ++loop) jobs.emplace_back([&, loop] { print_until(loop, done); });
+    std::vector<std::thread> work;
+    work.emplace_back([&] { save_each("COPIES", copies); });
+    work.emplace_back([&] { save_each("DUPLEX", duplex); });
+    work.emplace_back([&] { add_each(adds); });
+    for (std::thread &t : work) t.join();
+    done = true;
+    for (std::thread &t : jobs) t.join();
+  }
+
+  Faults faults_;
+  std::atomic<int> waited_{0};
+};
+
+// The optimised build runs this (label busy_setters) with a few saves
+// (MELV_TEST_SAVES a saver, MELV_TEST_ADDS adds); scripts/saves-at-once
+// runs it at full size.
+TEST_F(SavesAtOnce, TwoSaversJobsAndAddsLoseNothing) {
+  if (std::getenv("MELV_TEST_SAVES") == nullptr) GTEST_SKIP() << "the optimised build's run (label busy_setters)";
+  run_at_once(Count("MELV_TEST_SAVES", 15), Count("MELV_TEST_ADDS", 5), 3);
+  EXPECT_EQ(faults_.count(), 0) << faults_.text();
+  // A save waits for one other at a time here, never its whole time.
+  EXPECT_EQ(waited_, 0);
+}
+
+}  // namespace saves_test
+}  // namespace
+}  // namespace melv::test

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "mini_pdf.hpp"
 #include "print_support.hpp"
 #include "printer_setup.hpp"
+#include "save_defaults.hpp"
 
 namespace melv::test {
 namespace {
@@ -56,6 +59,7 @@ class Faults {
 class SavesAtOnce : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::getenv("MELV_TEST_SAVES") == nullptr) GTEST_SKIP() << "the optimised build's run (label busy_setters)";
     // Unflushed writes make a round cheaper, and the stores' locks change
     // hands as often.
     write_platform_ini("[files]\ndurable_writes = 0\n");
@@ -136,11 +140,29 @@ class SavesAtOnce : public ::testing::Test {
 // (MELV_TEST_SAVES a saver, MELV_TEST_ADDS adds); scripts/saves-at-once
 // runs it at full size.
 TEST_F(SavesAtOnce, TwoSaversJobsAndAddsLoseNothing) {
-  if (std::getenv("MELV_TEST_SAVES") == nullptr) GTEST_SKIP() << "the optimised build's run (label busy_setters)";
   run_at_once(Count("MELV_TEST_SAVES", 15), Count("MELV_TEST_ADDS", 5), 3);
   EXPECT_EQ(faults_.count(), 0) << faults_.text();
   // A save waits for one other at a time here, never its whole time.
   EXPECT_EQ(waited_, 0);
+}
+
+// A save waits for the lock while another holds it, up to its time, then
+// gives up saying why; once let go, the next save takes it at once.
+TEST(SaveLock, ASaveThatCannotHaveTheLockInTimeSaysSo) {
+  std::optional<melvset::SaveLock> holder(std::in_place);
+  ASSERT_TRUE(holder->held()) << holder->why();
+  std::string why;
+  std::thread([&] {
+    const melvset::SaveLock waiter(std::chrono::milliseconds(50));
+    why = waiter.held() ? "held" : waiter.why();
+  }).join();
+  EXPECT_EQ(why, "another save of printer settings held their lock for 50 ms: run this one again once that one has ended");
+  holder.reset();
+  std::thread([&] {
+    const melvset::SaveLock waiter(std::chrono::milliseconds(0));
+    why = waiter.held() ? "held" : waiter.why();
+  }).join();
+  EXPECT_EQ(why, "held");
 }
 
 }  // namespace saves_test

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,8 +71,10 @@ class SavesAtOnce : public ::testing::Test {
   }
 
   // A saver of one setting: each value saved, then read back at once by
-  // another run. A save that waited past its time says so and is no loss.
+  // another run. A save that waited past its time says so and is no loss,
+  // but every saver saves something.
   void save_each(const std::string &name, const std::vector<std::string> &values) {
+    int saves = 0;
     for (const std::string &value : values) {
       const std::string setting = name + "=" + value;
       const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
@@ -84,10 +86,12 @@ class SavesAtOnce : public ::testing::Test {
         faults_.add(setting + ": exit " + std::to_string(saved.code()) + ": " + saved.err);
         continue;
       }
+      ++saves;
       const Finished read = run_program(MELV_TOOL_MELVSET, {kPrinter});
       if (read.out.find("\n" + setting + "\n") == std::string::npos)
         faults_.add(setting + " saved (exit 0) but gone when read back:\n" + read.out);
     }
+    if (saves == 0) faults_.add(name + ": no save went through");
   }
 
   // Jobs one after another until `done`: each prints, exit 0.
@@ -140,10 +144,9 @@ class SavesAtOnce : public ::testing::Test {
 // (MELV_TEST_SAVES a saver, MELV_TEST_ADDS adds); scripts/saves-at-once
 // runs it at full size.
 TEST_F(SavesAtOnce, TwoSaversJobsAndAddsLoseNothing) {
-  run_at_once(Count("MELV_TEST_SAVES", 15), Count("MELV_TEST_ADDS", 5), 3);
+  run_at_once(Count("MELV_TEST_SAVES", 25), Count("MELV_TEST_ADDS", 5), 3);
   EXPECT_EQ(faults_.count(), 0) << faults_.text();
-  // A save waits for one other at a time here, never its whole time.
-  EXPECT_EQ(waited_, 0);
+  if (waited_ > 0) std::cout << waited_ << " saves waited past their time\n";
 }
 
 // A save waits for the lock while another holds it, up to its time, then

@@ -59,7 +59,7 @@ constexpr tool::Tool kTool{
     "                           changes the rules made, when no setting was\n"
     "                           refused; each is read back, and one the saving\n"
     "                           did not keep is named (exit 1); one save at a\n"
-    "                           time: one that waits 10 s for another saves\n"
+    "                           time: one that waits 30 s for another saves\n"
     "                           nothing (exit 3)\n"
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"

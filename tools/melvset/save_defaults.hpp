@@ -13,9 +13,9 @@
 
 namespace melv::melvset {
 
-// How long a save waits for another to end: a save takes well under a
-// second, so this is several of them queued ahead on a busy machine.
-inline constexpr std::chrono::milliseconds kSaveWait{10000};
+// How long a save waits for others to end: a save takes well under a
+// second, and seconds on a machine many times over-busy.
+inline constexpr std::chrono::milliseconds kSaveWait{30000};
 
 // Held from before a save reads a printer's settings until after it has
 // written and read them back: a named mutex of the machine that every save

@@ -4,10 +4,14 @@
 // cannot wait its turn says so, and every job and add beside them ends done
 // or with a reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -26,6 +30,8 @@
 namespace melv::test {
 namespace {
 namespace saves_test {
+
+namespace fs = std::filesystem;
 
 constexpr const char *kPrinter = "Kestro MELV";
 
@@ -56,10 +62,10 @@ class Faults {
   int count_ = 0;
 };
 
-class SavesAtOnce : public ::testing::Test {
+// melvprint's own printer set up in the test's root.
+class SavedSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("MELV_TEST_SAVES") == nullptr) GTEST_SKIP() << "the optimised build's run (label busy_setters)";
     // Unflushed writes make a round cheaper, and the stores' locks change
     // hands as often.
     write_platform_ini("[files]\ndurable_writes = 0\n");
@@ -67,6 +73,55 @@ class SavesAtOnce : public ::testing::Test {
     std::string why, note;
     ASSERT_TRUE(state.use(root().string(), why)) << why;
     ASSERT_EQ(print::InstallPrinter(state, print::FindInstallFiles(), why, note), 0) << why;
+  }
+};
+
+// The lock's file, or a folder on the way to it, damaged: a save names it
+// with the repair, and after the repair saves.
+TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
+  const fs::path folder = root() / "locks/mutexes", file = folder / "melv-printer-settings-save";
+  const struct {
+    const char *damage;
+    std::function<void()> make;
+    fs::path entry;
+    const char *what;
+  } cases[] = {
+      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "is no file"},
+      {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file, "is no file"},
+      {"a file in the folder's place",
+       [&] {
+         fs::remove_all(folder);
+         write_file("locks/mutexes", "x");
+       },
+       folder, "is no folder"},
+  };
+  int copies = 2;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.damage);
+    ASSERT_EQ(run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "COPIES=9"}).code(), 0);
+    fs::remove_all(file);
+    c.make();
+    const std::string setting = "COPIES=" + std::to_string(++copies);
+    const Finished refused = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
+    EXPECT_EQ(refused.code(), 3) << refused.err;
+    const std::string line = "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened";
+    const std::string repair = c.entry.string() + " " + c.what + ": remove it (rm -r " + c.entry.string() +
+                               ") and the next save makes it anew\n";
+    EXPECT_EQ(refused.err.rfind(line, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(repair), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    fs::remove_all(c.entry);
+    const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
+    EXPECT_EQ(saved.code(), 0) << saved.err;
+    EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("\n" + setting + "\n"), std::string::npos);
+  }
+}
+
+class SavesAtOnce : public SavedSettings {
+ protected:
+  void SetUp() override {
+    if (std::getenv("MELV_TEST_SAVES") == nullptr) GTEST_SKIP() << "the optimised build's run (label busy_setters)";
+    SavedSettings::SetUp();
     write_file("page.pdf", MiniPdf(hostile::kSquare));
   }
 

@@ -11,9 +11,11 @@
 // setting the rules refused (nothing saved) or a printer of another driver;
 // 2 usage; 3 no such
 // printer, a damaged record of it, a state root that cannot hold the machine
-// or the defaults cannot be written.
+// or the defaults cannot be written (another save held them past its wait
+// among them).
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,9 @@ constexpr tool::Tool kTool{
     "                           its printing-defaults sheet keeps them, with the\n"
     "                           changes the rules made, when no setting was\n"
     "                           refused; each is read back, and one the saving\n"
-    "                           did not keep is named (exit 1)\n"
+    "                           did not keep is named (exit 1); one save at a\n"
+    "                           time: one that waits 30 s for another saves\n"
+    "                           nothing (exit 3)\n"
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
     "Exit: 0 taken (and saved), 1 a bad name or value, a setting refused (nothing\n"
@@ -237,6 +241,14 @@ int run(const tool::Arguments &args) {
   std::string detail;
   if (const tool::PrinterFound found = tool::find_printer(printer, detail); found != tool::PrinterFound::ours)
     return tool::printer_fault(kTool, std::cerr, printer, found, detail);
+  // A save holds the lock of saves from before it reads the printer's
+  // settings until it has read back what it wrote.
+  std::optional<melv::melvset::SaveLock> saving;
+  if (args.has("save") && !saving.emplace().held()) {
+    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": nothing saved: " << tool::escaped(saving->why())
+              << "\n";
+    return tool::kExitFileError;
+  }
   const auto session = js::CommandSession::Open(printer);
   if (!session) {
     std::cerr << kTool.name << ": " << tool::escaped(printer) << ": the driver could not open it\n";

@@ -1,12 +1,19 @@
 // Keeping a device mode as a printer's defaults (see save_defaults.hpp).
 #include "save_defaults.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <iterator>
 
 #include "plat/driverui.h"
 #include "plat/errors.h"
 #include "plat/module.h"
+#include "plat/handles.h"
+#include "plat/host.h"
 #include "plat/spooler.h"
+#include "plat/sync.h"
 #include "plat/testing.h"
 #include "plat/text.h"
 
@@ -90,7 +97,60 @@ bool Merge(const Printer &printer, std::u16string &name, const std::vector<uint8
   return true;
 }
 
+constexpr char16_t kSaveLockName[] = u"melv-printer-settings-save";
+// Where the layer keeps that mutex's file, below the state root: folder,
+// folder, file.
+constexpr const char *kSaveLockPath[] = {"locks", "mutexes", "melv-printer-settings-save"};
+
+// The first entry on the way to the lock's file that is not what the layer
+// makes there, or not open to its user, with the repair that works: the
+// layer makes a missing one anew. Empty when each is as it should be.
+std::string DamagedLockEntry() {
+  char root[4096] = {};
+  const DWORD length = PlatHostStateRoot(root, sizeof root);
+  if (length == 0 || length >= sizeof root) return {};
+  std::string path = root;
+  for (const char *part : kSaveLockPath) {
+    path += std::string("/") + part;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    const bool folder = part != kSaveLockPath[std::size(kSaveLockPath) - 1];
+    const bool kind = folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    if (!kind || ::access(path.c_str(), folder ? R_OK | W_OK | X_OK : R_OK | W_OK) != 0)
+      return path + (kind ? " cannot be opened" : folder ? " is no folder" : " is no file") +
+             ": remove it (rm -r " + path + ") and the next save makes it anew";
+  }
+  return {};
+}
+
+std::string Span(std::chrono::milliseconds wait) {
+  return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
+}
+
 }  // namespace
+
+SaveLock::SaveLock(std::chrono::milliseconds wait) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kSaveLockName);
+  if (mutex == nullptr) {
+    why_ = Error("the lock of saved settings cannot be opened");
+    if (const std::string damaged = DamagedLockEntry(); !damaged.empty()) why_ += ": " + damaged;
+    return;
+  }
+  mutex_ = mutex;
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+  held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0;
+  if (waited == WAIT_TIMEOUT)
+    why_ = "another save of printer settings held their lock for " + Span(wait) + ": run this one again once that one has ended";
+  else if (!held_)
+    why_ = Error("the lock of saved settings cannot be taken");
+  if (!held_ && waited != WAIT_TIMEOUT)
+    if (const std::string damaged = DamagedLockEntry(); !damaged.empty()) why_ += ": " + damaged;
+}
+
+SaveLock::~SaveLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
 
 bool SaveAsDefaults(const std::string &printer, const std::vector<uint8_t> &devmode, std::string &why) {
   const AsAdministrator administrator;

@@ -193,23 +193,27 @@ void Try(const std::string &user_name, uid_t user, bool modes) {
   std::vector<Case> cases = Cases(templ, modes);
   RunAll(work, user_name, user, templ, cases);
   std::size_t ok = 0, known = 0;
+  std::map<const KnownFault *, std::size_t> still;
   std::ofstream report("damaged-roots-" + user_name + ".tsv");
   for (const Case &c : cases) {
-    report << c.entry.path << '\t' << c.damage->name << '\t' << c.tool->name << '\t' << c.seconds << '\t' << c.verdict << '\n';
+    report << c.entry.path << '\t' << c.damage->name << '\t' << c.tool->name << '\t' << c.seconds << '\t'
+           << c.verdict << '\n';
     const KnownFault *fault = FindKnownFault(c.entry.path, c.damage->name, c.tool->name, user_name);
     if (c.verdict == "ok") {
       ++ok;
-      EXPECT_EQ(fault, nullptr) << c.entry.path << " " << c.damage->name << ", " << c.tool->name
-                                << ": mended; remove its row from the known faults";
     } else if (fault != nullptr) {
       ++known;
+      ++still[fault];
     } else {
       ADD_FAILURE() << c.entry.path << " " << c.damage->name << ", " << c.tool->name << " as " << user_name << ": "
                     << c.verdict;
     }
   }
-  std::cout << cases.size() << " runs as " << user_name << ": " << ok << " ok, " << known
-            << " known faults, the rest failed\n";
+  for (const KnownFault &fault : KnownFaults())
+    if (::fnmatch(fault.user, user_name.c_str(), 0) == 0 && !still.contains(&fault))
+      ADD_FAILURE() << "mended: " << fault.entry << " " << fault.damage << ", " << fault.tool << " as " << fault.user
+                    << " (" << fault.why << "): remove its row from the known faults";
+  std::cout << cases.size() << " runs as " << user_name << ": " << ok << " ok, " << known << " known faults\n";
 }
 
 TEST(DamagedRoot, AsItsOwner) { Try("owner", ::geteuid(), false); }

@@ -1,10 +1,12 @@
 // The damaged states whose fault lies in work going on elsewhere: how the
 // tools open the root's files, how the driver's files are judged, and how
-// saves are locked. Each row is a fault the damage test finds today; it
-// stays expected to fail until that work is in, then its row goes (a row
-// whose case passes fails the test, so none outlives its fault).
+// saves are locked, and messages not mended yet. Each row is a fault the
+// damage test finds today: its cases may fail until that work is in, and
+// then its row goes (a row none of whose cases fails any more fails the
+// test, so none outlives its fault).
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace melv::test::damage {
@@ -19,7 +21,10 @@ struct KnownFault {
   const char *why;  // what goes wrong
 };
 
-// The row a case matches, or null.
+// Every row.
+std::span<const KnownFault> KnownFaults();
+
+// The first row a case matches, or null.
 const KnownFault *FindKnownFault(const std::string &entry, const std::string &damage, const std::string &tool,
                                  const std::string &user);
 

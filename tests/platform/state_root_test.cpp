@@ -1,7 +1,9 @@
 // The state root's check: made when missing, refused with its reason when it
-// is no folder, cannot be reached or cannot be written, and the layer's own
-// report of an unusable root comes once.
+// is no folder, cannot be reached or cannot be written, an entry of it that
+// its owner cannot use named with its repair, and the layer's own report of
+// an unusable root comes once.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
@@ -151,6 +154,79 @@ TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
     ASSERT_EQ(::stat("/tmp", &tmp), 0);
     EXPECT_EQ(tmp.st_mode & 07777, 01777u) << "what a link names is left alone";
   }
+}
+
+// A folder of the layer's stores with something else in its place is named
+// with its removal, after which the next run makes it anew; a link is left
+// to the calls that meet it.
+TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemoval) {
+  const std::string base = melv::test::root().string();
+  const struct {
+    const char *place;
+    int (*make)(const char *path);
+    const char *is;  // empty: the check passes
+  } cases[] = {
+      {"locks", [](const char *path) { return ::close(::creat(path, 0600)); }, "a file"},
+      {"spooler/printers", [](const char *path) { return ::mkfifo(path, 0600); }, "a FIFO"},
+      {"registry", [](const char *path) { return ::symlink("/tmp", path); }, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.place);
+    const std::string folder = base + "/" + std::filesystem::path(c.place).filename().string() + "-root";
+    const std::string host = folder + "/" + c.place;
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_EQ(c.make(host.c_str()), 0);
+    const Checked got = check(folder);
+    EXPECT_EQ(got.ok, *c.is == '\0');
+    if (*c.is != '\0') {
+      EXPECT_EQ(got.why, host + ": a folder of the state root is " + c.is + ": remove it (rm " + host +
+                             ") and the next run makes it anew");
+    }
+  }
+}
+
+// An entry of the root its owner cannot use is named with the command that
+// gives it back: a folder anywhere, a file of the stores; a user's file on
+// the machine's disks is theirs to keep as they will. Modes hold only for
+// a user other than root: as root, the check runs as another user.
+TEST(StateRoot, AnEntryItsOwnerCannotUseIsNamedWithItsChmod) {
+  const bool as_root = ::geteuid() == 0;
+  const uid_t user = as_root ? 65534 : ::geteuid();
+  const std::string base = melv::test::root().string();
+  const struct {
+    const char *entry;
+    bool folder;
+    mode_t mode;
+    const char *repair;  // empty: the check passes
+  } cases[] = {
+      {"locks/files", true, 0, "a folder of the state root has mode 0000: its owner must be able to list, enter and "
+                               "write it (chmod u+rwx "},
+      {"drives/c/melvprint/port", true, 0500, "a folder of the state root has mode 0500: its owner must be able to "
+                                              "list, enter and write it (chmod u+rwx "},
+      {"spooler/jobs.ids", false, 0, "a file of the state root has mode 0000: its owner must be able to read it "
+                                     "(chmod u+rw "},
+      {"drives/c/Users/user/private.txt", false, 0, ""},
+  };
+  ::chmod(base.c_str(), 0711);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string folder = base + "/" + std::filesystem::path(c.entry).filename().string() + "-root";
+    const std::string host = folder + "/" + c.entry;
+    std::filesystem::create_directories(c.folder ? host : std::filesystem::path(host).parent_path().string());
+    if (!c.folder) melv::test::write_file(std::filesystem::relative(host, base), "x");
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+      ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0);
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(host.c_str(), c.mode), 0);
+    const std::string expected = *c.repair == '\0' ? "" : host + ": " + c.repair + host + ")";
+    const auto checked = [&] {
+      const Checked got = check(folder);
+      return got.ok == (*c.repair == '\0') && got.why == expected;
+    };
+    EXPECT_TRUE(as_root ? melv::test::as_another_user(checked) : checked()) << expected;
+    ::chmod(host.c_str(), 0700);
+  }
+  ::chmod(base.c_str(), 0700);
 }
 
 TEST(StateRoot, TheMessageIsCutToTheBuffer) {

@@ -33,22 +33,88 @@ std::string mode_text(mode_t mode) {
   return text;
 }
 
-// Checks the folders below `folder` (open, at host path `path`): each must
-// be the owner's alone, as the layer and the tools make them. One of this
-// process's user that others can write (an earlier version made them so)
-// is put right; one that belongs to another user, or that others can write
-// and this process cannot change, is refused with `why`.
-bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, int depth, std::string &why) {
+// An entry of the root its owner cannot use, named with the command that
+// gives the owner back its use: every call that needs it would otherwise
+// fail deep inside with a bare "access denied" that names no file. Only
+// the owner's own entries and only for a user the modes hold (root passes
+// through them); a file only in the layer's own stores (`stores`: not on
+// the machine's disks, whose files are the users' to keep as they will).
+bool usable_by_owner(const struct stat &st, const std::string &path, bool stores, std::string &why) {
+  const uid_t self = ::geteuid();
+  if (self == 0 || st.st_uid != self) return true;
+  if (S_ISDIR(st.st_mode) && (st.st_mode & S_IRWXU) != S_IRWXU) {
+    why = path + ": a folder of the state root has mode " + mode_text(st.st_mode) +
+          ": its owner must be able to list, enter and write it (chmod u+rwx " + path + ")";
+    return false;
+  }
+  if (stores && S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) == 0) {
+    why = path + ": a file of the state root has mode " + mode_text(st.st_mode) +
+          ": its owner must be able to read it (chmod u+rw " + path + ")";
+    return false;
+  }
+  return true;
+}
+
+// The folders the layer keeps its stores in, below the root: each is made
+// when missing, so one with something else in its place (a file, a FIFO)
+// stops every call that needs it, far from where its name is known.
+constexpr const char *kStoreFolders[] = {"registry", "registry/users", "spooler",      "spooler/printers",
+                                         "spooler/drivers", "locks", "locks/files", "locks/mutexes", "keys",
+                                         "companions", "security", "devices", "printservers"};
+
+// Whether the stores' folders are folders (a link is another matter: the
+// calls that meet one refuse it); `why` names the first that is not and
+// the removal that lets the next run make it anew.
+bool store_folders_are_folders(int root, const std::string &path, std::string &why) {
+  for (const char *folder : kStoreFolders) {
+    struct stat st {};
+    if (::fstatat(root, folder, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+      continue;
+    const std::string host = path + "/" + folder;
+    why = host + ": a folder of the state root is " +
+          (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISREG(st.st_mode) ? "a file" : "no folder") +
+          ": remove it (rm " + host + ") and the next run makes it anew";
+    return false;
+  }
+  return true;
+}
+
+// Checks the entries below `folder` (open, at host path `path`): each
+// folder must be the owner's alone, as the layer and the tools make them,
+// and every entry one its owner can use (usable_by_owner; `in_stores`:
+// `folder` lies in the layer's own stores). A folder of
+// this process's user that others can write (an earlier version made them
+// so) is put right; one that belongs to another user, or that others can
+// write and this process cannot change, is refused with `why`.
+bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, int depth, bool in_stores,
+                        std::string &why) {
   DIR *dir = ::fdopendir(::dup(folder));
   if (dir == nullptr) return true;  // cannot be read: the calls that need it say so
   bool fine = true;
   while (const dirent *entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) continue;
+    if (name == "." || name == "..") continue;
+    const std::string inner = path + "/" + name;
+    const bool stores = depth > 1 ? in_stores : name != "drives" && name != "unc";
+    if (entry->d_type != DT_DIR) {
+      struct stat st {};
+      if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+          ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+          !usable_by_owner(st, inner, stores, why)) {
+        fine = false;
+        break;
+      }
+      if (entry->d_type != DT_UNKNOWN || !S_ISDIR(st.st_mode)) continue;
+    }
     // Never through a link: what a link names is not the root's.
+    struct stat own {};
+    if (::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode) &&
+        !usable_by_owner(own, inner, stores, why)) {
+      fine = false;
+      break;
+    }
     const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (sub < 0) continue;
-    const std::string inner = path + "/" + name;
     struct stat st {};
     if (::fstat(sub, &st) == 0) {
       const uid_t self = ::geteuid();
@@ -63,7 +129,7 @@ bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, i
         fine = false;
       }
     }
-    if (fine && depth < kDeepestFolder) fine = owner_only_folders(sub, inner, root_owner, depth + 1, why);
+    if (fine && depth < kDeepestFolder) fine = owner_only_folders(sub, inner, root_owner, depth + 1, stores, why);
     ::close(sub);
     if (!fine) break;
   }
@@ -106,7 +172,8 @@ bool check_state_root(const std::string &root, std::string &why, DWORD &error) {
   // So can one of another user who can write a folder of it: C:\Windows
   // put aside and their own in its place.
   const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool owner_only = fd < 0 || owner_only_folders(fd, root, status.st_uid, 1, why);
+  const bool owner_only =
+      fd < 0 || (store_folders_are_folders(fd, root, why) && owner_only_folders(fd, root, status.st_uid, 1, true, why));
   if (fd >= 0) ::close(fd);
   if (!owner_only) error = ERROR_ACCESS_DENIED;
   return owner_only;

@@ -26,6 +26,12 @@ constexpr double kCanvasReach = 2'000'000.0;
 // Images are read into at most this many pixels: a larger one as the
 // averages of blocks of its pixels.
 constexpr std::uint64_t kMaxSourcePixels = 16'000'000;
+// Blocks averaged for the canvas are at most this many pixels a side
+// (past that, cairo's filter reduces what is left).
+constexpr double kMostBlockSide = 64;
+// A 1-bit image's blocks of up to this many pixels take their colours
+// from a table of the counts of their set pixels.
+constexpr std::uint64_t kMostCountedBlock = 4096;
 // A glyph bitmap's mask, and all the page's glyphs the cache keeps.
 constexpr std::uint64_t kMaxGlyphPixels = 4'000'000;
 constexpr std::uint64_t kMaxKeptGlyphBytes = 64'000'000;
@@ -97,12 +103,26 @@ struct ImageRows {
 void AverageBlocks(const ImageRows &image, std::int64_t sx, std::int64_t sy, std::int64_t step, int sw, int sh,
                    std::uint8_t *out, int stride) {
   const auto n = static_cast<std::uint64_t>(step * step);
-  std::vector<std::uint64_t> sums(static_cast<std::size_t>(sw) * 3);
+  const auto mean = [n](const std::uint64_t *sum) {
+    return static_cast<std::uint32_t>((sum[0] + n / 2) / n) << 16 | static_cast<std::uint32_t>((sum[1] + n / 2) / n) << 8 |
+           static_cast<std::uint32_t>((sum[2] + n / 2) / n);
+  };
+  // A 1-bit block's colour from its count of set pixels: theirs and the
+  // clear pixels' colours in their share, each count's worked out once
+  // where the counts are few.
   const std::uint32_t c0 = image.bpp == 1 ? image.colour_of(0) : 0, c1 = image.bpp == 1 ? image.colour_of(1) : 0;
+  const auto mixed = [&](std::uint64_t set) {
+    std::uint64_t sum[3];
+    for (int c = 0; c < 3; ++c) sum[c] = set * (c1 >> (16 - 8 * c) & 0xFF) + (n - set) * (c0 >> (16 - 8 * c) & 0xFF);
+    return mean(sum);
+  };
+  std::vector<std::uint32_t> by_count;
+  if (image.bpp == 1 && n <= kMostCountedBlock)
+    for (std::uint64_t set = 0; set <= n; ++set) by_count.push_back(mixed(set));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(sw) * 3);
   for (int y = 0; y < sh; ++y) {
     std::fill(sums.begin(), sums.end(), 0);
     for (std::int64_t row = sy + y * step; row < sy + (y + 1) * step; ++row) {
-      // The set pixels counted; the colours follow from the count.
       if (image.bpp == 1) {
         image.add_ones(row, sx, step, sw, sums.data());
         continue;
@@ -118,17 +138,8 @@ void AverageBlocks(const ImageRows &image, std::int64_t sx, std::int64_t sy, std
     }
     auto *line = reinterpret_cast<std::uint32_t *>(out + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < sw; ++x) {
-      std::uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
-      if (image.bpp == 1) {
-        // The block's colour: its set and clear pixels' colours in their share.
-        const std::uint64_t set = sum[0], clear = n - set;
-        for (int c = 0; c < 3; ++c) {
-          const int shift = 16 - 8 * c;
-          sum[c] = set * (c1 >> shift & 0xFF) + clear * (c0 >> shift & 0xFF);
-        }
-      }
-      line[x] = static_cast<std::uint32_t>((sum[0] + n / 2) / n) << 16 |
-                static_cast<std::uint32_t>((sum[1] + n / 2) / n) << 8 | static_cast<std::uint32_t>((sum[2] + n / 2) / n);
+      const std::uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
+      line[x] = image.bpp != 1 ? mean(sum) : by_count.empty() ? mixed(sum[0]) : by_count[sum[0]];
     }
   }
 }
@@ -552,7 +563,9 @@ void PageCanvas::on_image(const Record &record) {
   if (step > 1) {
     const double across = static_cast<double>(used_w) / std::max(1.0, shown_w * frame_.scale_x);
     const double down = static_cast<double>(used_h) / std::max(1.0, shown_h * frame_.scale_y);
-    step = std::max(step, static_cast<std::int64_t>(std::min(across, down)));
+    // A hair over a whole number counts as it (a 1200-dpi scan onto 600-dpi
+    // dots, its edge a pixel short): its blocks then fall on whole bytes.
+    step = std::max(step, static_cast<std::int64_t>(std::min({across, down, kMostBlockSide}) + 0.01));
   }
   const int sw = static_cast<int>(std::max<std::int64_t>(1, used_w / step));
   const int sh = static_cast<int>(std::max<std::int64_t>(1, used_h / step));

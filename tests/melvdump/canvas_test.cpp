@@ -5,7 +5,8 @@
 // (of cells of any size), glyph bitmaps (kept, referred to, defined and
 // strung) and the boxes of characters the stream carries no shape of; and
 // glyphs under a clip path in a picture of a quarter of the page's
-// resolution.
+// resolution; an image of more pixels than are read, by the average of
+// its pixels.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,35 @@ TEST(Canvas, AGlyphUnderAClipOfRowsIsAsDarkInAPictureAsOnThePage) {
   EXPECT_EQ(grey(3, 2), 0) << "the first glyph within the clip";
   EXPECT_EQ(grey(9, 3), 0) << "the second glyph's rows within it";
   EXPECT_EQ(grey(9, 4), 255) << "its rows below the clip";
+  cairo_surface_destroy(png);
+}
+
+// A 1-bit image of more pixels than the canvas reads (a scan at 1200 dpi)
+// shows its fine lines as the grey they make, on the page and in a
+// picture of it: here every second column is black, so every pixel is half
+// dark, whichever of its pixels were read.
+TEST(Canvas, AnImageOfMorePixelsThanAreReadShowsTheAverageOfItsPixels) {
+  constexpr int kWidth = 4096, kRows = 4000;  // 16,384,000 pixels; rows of 512 bytes
+  const std::size_t data = std::size_t{kWidth} / 8 * kRows;
+  const std::vector<std::uint8_t> bytes =
+      OnePage("20 00 20 00 u32:" + std::to_string(56 + data) + " i32:0 i32:0 i32:64 i32:32 i32:0 i32:0 u32:" +
+              std::to_string(kWidth) + " u32:" + std::to_string(kRows) + " i32:0 i32:0 i32:64 i32:32 fill:" +
+              std::to_string(data) + ":55");
+  Collected checked;
+  ASSERT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
+  ASSERT_TRUE(page.has_value());
+  for (const auto &[x, y] : {std::pair{0, 0}, {1, 0}, {33, 17}, {63, 31}}) {
+    SCOPED_TRACE("page pixel " + std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_NEAR(page->at(x, y)[0], 128, 2);
+  }
+  const std::string folder = (root() / "scan").string();
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 150, pictures, why), dump::PicturesResult::written) << why;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((folder + "/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_NEAR(cairo_image_surface_get_data(png)[3 * cairo_image_surface_get_stride(png) + 4 * 5], 128, 2);
   cairo_surface_destroy(png);
 }
 

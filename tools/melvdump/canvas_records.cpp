@@ -3,6 +3,8 @@
 // items). Records too short for their layout draw nothing: the checker
 // reports them.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -21,14 +23,126 @@ namespace {
 // are not drawn: cairo's fixed point holds them at every scale a picture
 // has.
 constexpr double kCanvasReach = 2'000'000.0;
-// Images are read into at most this many pixels (every second, third...
-// pixel of a larger one).
+// Images are read into at most this many pixels: a larger one as the
+// averages of blocks of its pixels.
 constexpr std::uint64_t kMaxSourcePixels = 16'000'000;
+// Blocks averaged for the canvas are at most this many pixels a side
+// (past that, cairo's filter reduces what is left).
+constexpr double kMostBlockSide = 64;
+// A 1-bit image's blocks of up to this many pixels take their colours
+// from a table of the counts of their set pixels.
+constexpr std::uint64_t kMostCountedBlock = 4096;
 // A glyph bitmap's mask, and all the page's glyphs the cache keeps.
 constexpr std::uint64_t kMaxGlyphPixels = 4'000'000;
 constexpr std::uint64_t kMaxKeptGlyphBytes = 64'000'000;
 
 bool Within(double v) { return std::fabs(v) <= kCanvasReach; }
+
+// An image record's rows: pixels of `bpp` bits (24: B, G, R), through the
+// palette's R, G, B when it has one, else grey levels.
+struct ImageRows {
+  const std::uint8_t *rows;
+  std::uint64_t row_bytes;
+  unsigned bpp;
+  const std::uint8_t *colours;  // null: no palette
+  // Pixel (x, y) as 0x00RRGGBB.
+  std::uint32_t pixel(std::int64_t x, std::int64_t y) const {
+    const std::uint8_t *row = rows + static_cast<std::uint64_t>(y) * row_bytes;
+    const std::uint64_t bit = static_cast<std::uint64_t>(x) * bpp;
+    if (bpp == 24) {
+      const std::uint8_t *p = row + bit / 8;
+      return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+    return colour_of((row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1));
+  }
+  // A pixel value of fewer than 24 bits as 0x00RRGGBB.
+  std::uint32_t colour_of(unsigned value) const {
+    if (colours != nullptr) {
+      const std::uint8_t *c = colours + value * 3;
+      return std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    }
+    return value * 255 / ((1u << bpp) - 1) * 0x010101u;
+  }
+  // Adds to sums[3 x i] the set bits of a 1-bit row's pixels [x + i x
+  // step, x + (i + 1) x step), i < blocks: by a table (the processor's own
+  // count is not assumed), whole bytes at once where blocks are.
+  void add_ones(std::int64_t y, std::int64_t x, std::int64_t step, int blocks, std::uint64_t *sums) const {
+    static constexpr auto kSet = [] {
+      std::array<std::uint8_t, 256> table{};
+      for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
+      return table;
+    }();
+    const std::uint8_t *row = rows + static_cast<std::uint64_t>(y) * row_bytes;
+    if (x % 8 == 0 && step % 8 == 0) {
+      const std::uint8_t *byte = row + x / 8;
+      const auto bytes = static_cast<std::size_t>(step / 8);
+      for (int i = 0; i < blocks; ++i, byte += bytes) {
+        std::uint64_t set = 0;
+        for (std::size_t k = 0; k < bytes; ++k) set += kSet[byte[k]];
+        sums[3 * static_cast<std::size_t>(i)] += set;
+      }
+      return;
+    }
+    auto at = static_cast<std::uint64_t>(x);
+    for (int i = 0; i < blocks; ++i) {
+      std::uint64_t set = 0;
+      for (const std::uint64_t end = at + static_cast<std::uint64_t>(step); at < end;) {
+        const std::uint64_t in_byte = std::min<std::uint64_t>(8 - at % 8, end - at);
+        const unsigned mask = ((1u << in_byte) - 1) << (8 - at % 8 - in_byte);
+        set += kSet[row[at / 8] & mask];
+        at += in_byte;
+      }
+      sums[3 * static_cast<std::size_t>(i)] += set;
+    }
+  }
+};
+
+// Pixel (x, y) of `out` the rounded average of the image's step x step
+// pixels from (sx + x x step, sy + y x step); a 1-bit image by counting its
+// set bits, a byte at a time.
+void AverageBlocks(const ImageRows &image, std::int64_t sx, std::int64_t sy, std::int64_t step, int sw, int sh,
+                   std::uint8_t *out, int stride) {
+  const auto n = static_cast<std::uint64_t>(step * step);
+  const auto mean = [n](const std::uint64_t *sum) {
+    return static_cast<std::uint32_t>((sum[0] + n / 2) / n) << 16 | static_cast<std::uint32_t>((sum[1] + n / 2) / n) << 8 |
+           static_cast<std::uint32_t>((sum[2] + n / 2) / n);
+  };
+  // A 1-bit block's colour from its count of set pixels: theirs and the
+  // clear pixels' colours in their share, each count's worked out once
+  // where the counts are few.
+  const std::uint32_t c0 = image.bpp == 1 ? image.colour_of(0) : 0, c1 = image.bpp == 1 ? image.colour_of(1) : 0;
+  const auto mixed = [&](std::uint64_t set) {
+    std::uint64_t sum[3];
+    for (int c = 0; c < 3; ++c) sum[c] = set * (c1 >> (16 - 8 * c) & 0xFF) + (n - set) * (c0 >> (16 - 8 * c) & 0xFF);
+    return mean(sum);
+  };
+  std::vector<std::uint32_t> by_count;
+  if (image.bpp == 1 && n <= kMostCountedBlock)
+    for (std::uint64_t set = 0; set <= n; ++set) by_count.push_back(mixed(set));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(sw) * 3);
+  for (int y = 0; y < sh; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::int64_t row = sy + y * step; row < sy + (y + 1) * step; ++row) {
+      if (image.bpp == 1) {
+        image.add_ones(row, sx, step, sw, sums.data());
+        continue;
+      }
+      for (int x = 0; x < sw; ++x) {
+        std::uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
+        const std::int64_t from = sx + x * step;
+        for (std::int64_t k = 0; k < step; ++k) {
+          const std::uint32_t p = image.pixel(from + k, row);
+          sum[0] += p >> 16 & 0xFF, sum[1] += p >> 8 & 0xFF, sum[2] += p & 0xFF;
+        }
+      }
+    }
+    auto *line = reinterpret_cast<std::uint32_t *>(out + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < sw; ++x) {
+      const std::uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
+      line[x] = image.bpp != 1 ? mean(sum) : by_count.empty() ? mixed(sum[0]) : by_count[sum[0]];
+    }
+  }
+}
 
 // A point of a figure, in pixels.
 struct Point {
@@ -438,9 +552,21 @@ void PageCanvas::on_image(const Record &record) {
   const bool one_to_one = blit || !whole;
   if (one_to_one) used_w = std::min(used_w, w), used_h = std::min(used_h, h);
   if (used_w <= 0 || used_h <= 0) return;
-  // A source larger than the canvas needs is read every step-th pixel.
+  const double shown_w = one_to_one ? static_cast<double>(used_w) : static_cast<double>(w);
+  const double shown_h = one_to_one ? static_cast<double>(used_h) : static_cast<double>(h);
+  // A source larger than the canvas needs is read as the averages of
+  // blocks of step x step pixels (a 1-bit scan's thin lines stay grey
+  // rather than fall between the pixels read), as many as the canvas
+  // shows of it where that is fewer.
   std::int64_t step = 1;
   while (static_cast<std::uint64_t>(used_w / step) * static_cast<std::uint64_t>(used_h / step) > kMaxSourcePixels) ++step;
+  if (step > 1) {
+    const double across = static_cast<double>(used_w) / std::max(1.0, shown_w * frame_.scale_x);
+    const double down = static_cast<double>(used_h) / std::max(1.0, shown_h * frame_.scale_y);
+    // A hair over a whole number counts as it (a 1200-dpi scan onto 600-dpi
+    // dots, its edge a pixel short): its blocks then fall on whole bytes.
+    step = std::max(step, static_cast<std::int64_t>(std::min({across, down, kMostBlockSide}) + 0.01));
+  }
   const int sw = static_cast<int>(std::max<std::int64_t>(1, used_w / step));
   const int sh = static_cast<int>(std::max<std::int64_t>(1, used_h / step));
   cairo_surface_t *source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
@@ -454,25 +580,14 @@ void PageCanvas::on_image(const Record &record) {
   std::uint8_t *data = cairo_image_surface_get_data(source);
   const int stride = cairo_image_surface_get_stride(source);
   const std::uint8_t *colours = palette ? r.data() + 56 : nullptr;
-  for (int y = 0; y < sh; ++y) {
-    const std::uint8_t *row = r.data() + data_at + static_cast<std::uint64_t>(sy + y * step) * row_bytes;
-    auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < sw; ++x) {
-      const std::uint64_t bit = static_cast<std::uint64_t>(sx + x * step) * bpp;
-      if (bpp == 24) {
-        const std::uint8_t *p = row + bit / 8;  // B, G, R
-        out[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-        continue;
-      }
-      const unsigned value = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-      if (colours != nullptr) {
-        const std::uint8_t *c = colours + value * 3;  // R, G, B
-        out[x] = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
-      } else {
-        const std::uint32_t grey = value * 255 / ((1u << bpp) - 1);
-        out[x] = grey * 0x010101u;
-      }
+  ImageRows image{r.data() + data_at, row_bytes, bpp, colours};
+  if (step == 1) {
+    for (int y = 0; y < sh; ++y) {
+      auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < sw; ++x) out[x] = image.pixel(sx + x, sy + y);
     }
+  } else {
+    AverageBlocks(image, sx, sy, step, sw, sh, data, stride);
   }
   cairo_surface_mark_dirty(source);
   if (frame_.colour != nullptr && !*frame_.colour && (bpp == 24 || colours != nullptr))
@@ -486,8 +601,6 @@ void PageCanvas::on_image(const Record &record) {
     }
   cairo_pattern_t *pattern = cairo_pattern_create_for_surface(source);
   cairo_surface_destroy(source);
-  const double shown_w = one_to_one ? static_cast<double>(used_w) : static_cast<double>(w);
-  const double shown_h = one_to_one ? static_cast<double>(used_h) : static_cast<double>(h);
   cairo_matrix_t to_source;
   cairo_matrix_init_scale(&to_source, sw / shown_w, sh / shown_h);
   cairo_matrix_translate(&to_source, static_cast<double>(-left), static_cast<double>(-top));

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)quiet;
   if (size < 2) return 0;
   const auto palette = melv::test::Palette(data[0] % 3);
+  const auto edges = data[0] / 3 % 2 != 0 ? melv::test::ClipEdges::whole_pixels : melv::test::ClipEdges::anywhere;
   melv::test::Choices choices(data + 1, size - 1);
-  const melv::test::GeneratedPage page = melv::test::GeneratePage(choices, palette, kMarks);
+  const melv::test::GeneratedPage page = melv::test::GeneratePage(choices, palette, kMarks, edges);
   const melv::print::WholePage whole(page.pdf, melv::print::PageColours::as_drawn, kDpi);
   for (const melv::print::StripCut &cut : kCuts) {
     const melv::print::BandDifferences found = whole.bands_differ(page.pdf, cut);

@@ -80,7 +80,8 @@ const char *const kIntents[] = {"/Perceptual", "/RelativeColorimetric", "/Satura
 
 class Generator {
  public:
-  Generator(Choices &c, Palette palette, int marks) : c_(c), palette_(palette), marks_(marks) {}
+  Generator(Choices &c, Palette palette, int marks, ClipEdges edges)
+      : c_(c), palette_(palette), marks_(marks), onPixels_(edges == ClipEdges::whole_pixels) {}
 
   GeneratedPage page();
 
@@ -99,12 +100,17 @@ class Generator {
   double x() { return c_.chance(0.1) ? -20 + c_.unit() * 40 : c_.unit() * 595; }
   double y() { return c_.chance(0.1) ? 822 + c_.unit() * 40 : c_.unit() * 842; }
   double length() { return c_.chance(0.3) ? c_.unit() * 4 : c_.unit() * 160; }
+  // A clip's box's corner and sides, moved onto whole pixels where the
+  // page asks for it (the page's top is 841.89).
+  double clip_x(double v) const { return onPixels_ ? std::round(v / 3) * 3 : v; }
+  double clip_y(double v) const { return onPixels_ ? 841.89 - std::round((841.89 - v) / 3) * 3 : v; }
+  double clip_side(double v) const { return onPixels_ ? std::round(v / 3) * 3 : v; }
 
   std::string colour_set(bool stroke);
   std::string space_values(const Space &s, int &comps);
   std::string graphics_parameter();
   std::string dash();
-  std::string path();
+  std::string path(bool clip = false);
   std::string spread();
   std::string paint();
   std::string text();
@@ -118,6 +124,7 @@ class Generator {
   Choices &c_;
   Palette palette_;
   int marks_;
+  bool onPixels_;
   // Only what a page's list keeps (no pictures, tiling patterns, groups
   // or soft masks), so that the page is handed to its strips as a list.
   bool listed_ = false;
@@ -230,15 +237,16 @@ std::string Generator::graphics_parameter() {
   }
 }
 
-std::string Generator::path() {
+std::string Generator::path(bool clip) {
   std::string p;
   const int pieces = 1 + int(c_.below(3));
   for (int k = 0; k < pieces; ++k) {
     const uint32_t kind = c_.below(5);
     const double x0 = x(), y0 = y();
     if (kind == 0) {
-      p += Num(x0) + Num(y0) + Num(c_.chance(0.5) ? -length() : length()) + Num(c_.chance(0.5) ? -length() : length()) +
-           "re ";
+      const double w = c_.chance(0.5) ? -length() : length(), h = c_.chance(0.5) ? -length() : length();
+      p += clip ? Num(clip_x(x0)) + Num(clip_y(y0)) + Num(clip_side(w)) + Num(clip_side(h)) + "re "
+                : Num(x0) + Num(y0) + Num(w) + Num(h) + "re ";
       continue;
     }
     p += Num(x0) + Num(y0) + "m ";
@@ -366,7 +374,10 @@ std::string Generator::shading() {
   const std::string name = colour() ? kColour[c_.below(6)] : kGrey[c_.below(3)];
   // In a clip of its own, a box or the page.
   std::string clip;
-  if (c_.chance(0.7)) clip = Num(x()) + Num(y()) + Num(c_.unit() * 200) + Num(c_.unit() * 200) + "re W n ";
+  if (c_.chance(0.7)) {
+    const double x0 = x(), y0 = y(), w = c_.unit() * 200, h = c_.unit() * 200;
+    clip = Num(clip_x(x0)) + Num(clip_y(y0)) + Num(clip_side(w)) + Num(clip_side(h)) + "re W n ";
+  }
   return "q " + clip + name + " sh Q ";
 }
 
@@ -391,7 +402,7 @@ std::string Generator::mark() {
     const double a = c_.unit() * 0.8;
     return Num(std::cos(a)) + Num(std::sin(a)) + Num(-std::sin(a) + (how == 3 ? 0.3 : 0)) + Num(std::cos(a)) + "0 0 cm ";
   }
-  if (kind < 56) return path() + (c_.chance(0.5) ? "W n " : "W* n ");
+  if (kind < 56) return path(true) + (c_.chance(0.5) ? "W n " : "W* n ");
   if (kind < 76) return path() + paint();
   if (kind < 84) return text();
   if (kind < 90) return listed_ ? path() + paint() : picture();
@@ -563,8 +574,8 @@ GeneratedPage Generator::page() {
 
 }  // namespace
 
-GeneratedPage GeneratePage(Choices &choices, Palette palette, int marks) {
-  return Generator(choices, palette, marks).page();
+GeneratedPage GeneratePage(Choices &choices, Palette palette, int marks, ClipEdges edges) {
+  return Generator(choices, palette, marks, edges).page();
 }
 
 }  // namespace melv::test

@@ -46,7 +46,15 @@ struct GeneratedPage {
   std::string content;  // the page's content stream, to show a page found wrong
 };
 
-// A page of `marks` operations or so (fewer where bytes run out).
-GeneratedPage GeneratePage(Choices &choices, Palette palette, int marks = 60);
+// Where the edges of the clips' boxes fall: anywhere (almost always
+// between pixel rows and columns), or on whole pixels at 72 and 120 dpi
+// (whole steps of 3 points from the page's top left corner), as boxes laid
+// out on a grid put them.
+enum class ClipEdges { anywhere, whole_pixels };
+
+// A page of `marks` operations or so (fewer where bytes run out). Its
+// choices are the same whatever `edges` is, so that a page differs from
+// its other form only in its clips.
+GeneratedPage GeneratePage(Choices &choices, Palette palette, int marks = 60, ClipEdges edges = ClipEdges::anywhere);
 
 }  // namespace melv::test

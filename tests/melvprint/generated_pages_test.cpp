@@ -44,6 +44,12 @@ constexpr uint64_t kBlocks = 8;
 // resolution where a page-sized shading is cut into fills).
 test::Palette PaletteOf(uint64_t seed) { return test::Palette(seed % 3); }
 int DpiOf(uint64_t seed) { return seed % 5 == 4 ? 120 : 72; }
+// One in four with its clips' edges on whole pixels (the others' fall
+// between rows): a shading's, a fill's or a pattern's clip whose edge
+// lies on a row's edge rounds its own way.
+test::ClipEdges ClipEdgesOf(uint64_t seed) {
+  return seed % 4 == 2 ? test::ClipEdges::whole_pixels : test::ClipEdges::anywhere;
+}
 
 // What a page's bands differ in from its whole drawing at `dpi`, in each
 // cut of strips.
@@ -79,7 +85,7 @@ std::string Fault(const std::string &pdf, int dpi, int *byDesign = nullptr) {
 // Seed `seed`'s page.
 test::GeneratedPage PageOf(uint64_t seed) {
   test::Choices choices(seed);
-  return test::GeneratePage(choices, PaletteOf(seed));
+  return test::GeneratePage(choices, PaletteOf(seed), 60, ClipEdgesOf(seed));
 }
 
 // What is wrong with seed `seed`'s page in the strips.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -65,7 +66,7 @@ DWORD write_error(int error) {
 }
 
 // Makes the key when there is none. Two processes may race: each writes a
-// private temporary file and links it in; the loser reads the winner's.
+// private temporary file and moves it in; the loser reads the winner's.
 DWORD make_key(const std::string &path) {
   const std::string folder = key_folder();
   if (::mkdir(folder.c_str(), 0700) == 0)
@@ -89,7 +90,16 @@ DWORD make_key(const std::string &path) {
     error = errno;
   }
   ::close(fd);
-  if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
+  // Moved in without replacing, never linked: a key with a second name
+  // reads as damaged, and a reader between a link and its unlink would put
+  // the winner's fresh key aside.
+  if (error == 0 && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EINVAL) {  // a file system without it: linked as before
+      if (::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) error = errno;
+    } else if (errno != EEXIST) {
+      error = errno;
+    }
+  }
   ::unlink(temporary.c_str());
   return error == 0 ? ERROR_SUCCESS : write_error(error);
 }

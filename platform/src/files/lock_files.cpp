@@ -39,7 +39,8 @@ bool owner_only(int fd, const struct stat &st, uid_t owner, mode_t mode) {
 // other name (a mutex's hold record is written into it, which must not
 // reach a file elsewhere).
 bool owners_alone(const struct stat &st, uid_t owner) {
-  return S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0 && st.st_nlink == 1;
+  return S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0 &&
+         st.st_nlink <= 1;  // 0: removed while it was opened, taken as before
 }
 
 bool owner_only_file(int fd, uid_t owner) {

@@ -84,16 +84,22 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     const char *damage;
     std::function<void()> make;
     fs::path entry;
-    const char *what;
+    std::string starts, ends;  // the one line's
   } cases[] = {
-      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "is no file"},
-      {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file, "is no file"},
+      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file,
+       "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened", file.string() +
+           " is no file: remove it (rm -r " + file.string() + ") and the next save makes it anew\n"},
+      {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file,
+       "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened", file.string() +
+           " is no file: remove it (rm -r " + file.string() + ") and the next save makes it anew\n"},
+      // Met by the state root's check before any save begins.
       {"a file in the folder's place",
        [&] {
          fs::remove_all(folder);
          write_file("locks/mutexes", "x");
        },
-       folder, "is no folder"},
+       folder, "melvset: " + folder.string() + ": a folder of the state root is a file",
+       ": remove it (rm " + folder.string() + ") and the next run makes it anew\n"},
   };
   int copies = 2;
   for (const auto &c : cases) {
@@ -104,11 +110,8 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     const std::string setting = "COPIES=" + std::to_string(++copies);
     const Finished refused = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
     EXPECT_EQ(refused.code(), 3) << refused.err;
-    const std::string line = "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened";
-    const std::string repair = c.entry.string() + " " + c.what + ": remove it (rm -r " + c.entry.string() +
-                               ") and the next save makes it anew\n";
-    EXPECT_EQ(refused.err.rfind(line, 0), 0u) << refused.err;
-    EXPECT_NE(refused.err.find(repair), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.rfind(c.starts, 0), 0u) << refused.err;
+    EXPECT_TRUE(refused.err.ends_with(c.ends)) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
     fs::remove_all(c.entry);
     const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});

@@ -12,15 +12,12 @@ namespace {
 constexpr KnownFault kKnownFaults[] = {
     // How the tools open the root's files: through links, in place, waiting.
     {"*", "a link out of the root", "*", "owner", "written through a link of the root, or the link not named"},
-    {"*", "a hard link out of the root", "*", "owner", "a file of more than one link written in place"},
-    {"platform.ini", "a FIFO", "*", "owner", "a FIFO in place of a regular file waited on: every tool hangs"},
-    {"keys/jobcontrol.key", "*", "*", "owner", "the machine key damaged: a hang (FIFO) or melvjc's error 1009 or 5"},
     {"locks/mutexes/*", "*", "add", "*", "the add's mutex record written in place: access denied (5)"},
     {"registry/users/USER.hive", "*", "melvjc", "owner", "a damaged hive: melvjc's error 1009 or 222"},
     // The driver's files: judged when the add takes them and when a job
     // loads them, each damaged one named with the add that repairs it.
     {"melvprint-driver*", "*", "add", "owner", "a damaged source file installed, or refused with no repair"},
-    {"drives/c/Windows/system32/spool/drivers/x64/3*", "*", "*", "*", "a damaged driver file or folder not named"},
+    {"drives/c/Windows/system32/spool/drivers/x64/3*", "*", "*", "owner", "a damaged driver file or folder not named"},
     {"drives", "*", "*", "owner", "the driver folder's parent damaged: not named"},
     {"drives/c", "*", "*", "owner", "the driver folder's parent damaged: not named"},
     {"drives/c/Windows", "*", "*", "owner", "the driver folder's parent damaged: not named"},

@@ -125,7 +125,10 @@ const std::vector<ToolCase> &Tools() {
 
 void KeepInstalledDriver(const fs::path &template_root) {
   for (const fs::directory_entry &file : fs::directory_iterator(template_root / kDriverFolder))
-    installed_driver[file.path().filename().string()] = FileHash(file.path());
+    // The add's record of sums names the folder it added from, another in
+    // each copy of the root; the tools' check at load judges it.
+    if (file.path().filename() != "melvspool.sums")
+      installed_driver[file.path().filename().string()] = FileHash(file.path());
 }
 
 std::string Judge(const Session &session, const ToolCase &tool, const std::string &entry,

@@ -112,6 +112,7 @@ class Generator {
   std::string dash();
   std::string path(bool clip = false);
   std::string spread();
+  std::string dashed_curve();
   std::string paint();
   std::string text();
   std::string picture();
@@ -309,6 +310,33 @@ std::string Generator::spread() {
   if (use == 1) p += c_.chance(0.5) ? "f " : "f* ";
   if (use == 2) p += (c_.chance(0.5) ? "W n " : "W* n ") + path() + paint();
   return p + "Q ";
+}
+
+// A long dashed stroke of one or two subpaths wandering across many
+// strips, mostly curves (a plot's line): its dashes are made once for the
+// page, and each strip is handed those that reach it.
+std::string Generator::dashed_curve() {
+  std::string p = "q " + Num(c_.chance(0.2) ? 0 : c_.unit() * 5) + "w " + std::to_string(c_.below(3)) + " J " +
+                  std::to_string(c_.below(3)) + " j ";
+  p += c_.chance(0.5) ? "[" + Num(0.5 + c_.unit() * 6) + Num(0.3 + c_.unit() * 4) + "] " + Num(c_.unit() * 20 - 5) + "d "
+                      : dash();
+  if (c_.chance(0.2)) p += Num(0.9 + c_.unit() * 0.2) + Num(c_.unit() * 0.3) + Num(-c_.unit() * 0.3) + "1 0 0 cm ";
+  for (int k = 1 + int(c_.below(2)); k > 0; --k) {
+    double px = x(), py = y();
+    p += Num(px) + Num(py) + "m ";
+    for (int i = 4 + int(c_.below(12)); i > 0; --i) {
+      const auto step = [&] { return (c_.unit() - 0.5) * 300; };
+      const double nx = std::clamp(px + step(), 0.0, 595.0), ny = std::clamp(py + step(), 0.0, 842.0);
+      if (c_.chance(0.8))
+        p += Num(px + step()) + Num(py + step()) + Num(nx + step()) + Num(ny + step()) + Num(nx) + Num(ny) + "c ";
+      else
+        p += Num(nx) + Num(ny) + "l ";
+      px = nx;
+      py = ny;
+    }
+    if (c_.chance(0.2)) p += "h ";
+  }
+  return p + "S Q ";
 }
 
 std::string Generator::paint() {
@@ -567,7 +595,7 @@ GeneratedPage Generator::page() {
   // Drawn over the rest, chosen after it, so that a seed's page is the
   // same but for them.
   if (c_.chance(0.5))
-    for (int i = 1 + int(c_.below(3)); i > 0 && !c_.spent(); --i) out.content += spread() + "\n";
+    for (int i = 1 + int(c_.below(3)); i > 0 && !c_.spent(); --i) out.content += (c_.chance(0.3) ? dashed_curve() : spread()) + "\n";
   out.pdf = MiniPdf(out.content, resources, objectsOfPage);
   return out;
 }

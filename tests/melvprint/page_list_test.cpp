@@ -159,6 +159,24 @@ std::string SpaceBoxes() {
   return content;
 }
 
+// Curves across the page, dashed and turned: a closed loop, then an open
+// wave whose dashes start again at its own first point.
+std::string DashedCurves() {
+  std::string p = "0 0 0.5 RG 1.3 w 1 j [4.3 1.7 0.6 1.7] 2.9 d q 0.96 0.17 -0.17 0.96 30 -20 cm ";
+  p += "150 450 m ";
+  for (int i = 1; i <= 12; ++i) {
+    const double t0 = (i - 1) * 0.5236, t1 = i * 0.5236, r = 120 + 40 * (i % 3);
+    p += Number(300 + r * std::cos(t0 + 0.2) - 150) + Number(450 + 2 * r * std::sin(t0 + 0.2)) +
+         Number(300 + r * std::cos(t1 - 0.2) - 150) + Number(450 + 2 * r * std::sin(t1 - 0.2)) +
+         Number(300 + 120 * std::cos(t1) - 150) + Number(450 + 240 * std::sin(t1)) + "c ";
+  }
+  p += "h 60 790 m ";
+  for (int i = 1; i <= 8; ++i)
+    p += Number(60 + 60 * i - 40) + Number(790 - 90 * i + 50) + Number(60 + 60 * i - 20) + Number(790 - 90 * i - 50) +
+         Number(60 + 60 * i) + Number(790 - 90 * i) + "c ";
+  return p + "S Q";
+}
+
 // One path of many subpaths: `near`, subpaths about row 50, then eight
 // `far` ones each some hundreds of rows below, so that most strips reach
 // the near ones alone.
@@ -194,6 +212,8 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        {test::StreamObject("/N 3", test::builtin_srgb_profile())}, PageColours::coloured},
       {"a closed polyline of 3,000 points, round joins, turned", "0.3 G 4 w 1 j q 0.8 0.6 -0.6 0.8 250 -100 cm " +
        Winding(3000) + "S Q"},
+      {"long dashed curves, one closed, turned: each strip strokes the dashes made once for the page",
+       DashedCurves(), "", {}, PageColours::coloured},
       // Paths of many subpaths, a strip handed those that reach it: what the
       // renderer makes of the whole path holds in each strip.
       {"level dashes above slanted ones: stroke adjustment moves none", "0 G 1.3 w [6 2] 0 d " +

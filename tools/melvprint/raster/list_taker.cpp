@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "page_guard.hpp"
 #include "same_state.hpp"
@@ -24,6 +25,10 @@ namespace {
 constexpr size_t kMostSaves = 1000;
 // A path's point as kept.
 constexpr uint64_t kPointBytes = 2 * sizeof(double) + 1;
+// A dashed stroke of fewer points (a rule, a box) is kept as it is given;
+// one whose dashes would take more than this is too.
+constexpr uint64_t kFewestDashedPoints = 4;
+constexpr uint64_t kMostDashedBytes = kMostListBytes / 8;
 // A colour space as kept: the device's own; any other (a profile's, an
 // indexed one's base, a separation's function and names) some more.
 constexpr uint64_t kDeviceSpaceBytes = 64, kOtherSpaceBytes = 1024;
@@ -547,8 +552,8 @@ void ListTaker::drawChar(GfxState *state, double x, double y, double dx, double 
   step(Call::glyph, false, uint32_t(list_.glyphs_.size() - 1));
 }
 
-uint32_t ListTaker::keep_path(GfxState *state, Call call) {
-  const GfxPath *path = state->getPath();
+uint32_t ListTaker::keep_path(GfxState *state, Call call, const GfxPath *dashed) {
+  const GfxPath *path = dashed != nullptr ? dashed : state->getPath();
   const double *m = state->getCTM();
   const bool stroked = call == Call::stroke;
   const double reach = stroked ? StrokeReach(state->getLineWidth(), m, state->getLineCap(), state->getLineJoin(),
@@ -582,7 +587,7 @@ uint32_t ListTaker::keep_path(GfxState *state, Call call) {
   uint32_t spreadAt = PageList::kWhole;
   if (spread && !std::isnan(whole[0])) {
     double phase = 0;
-    const std::vector<double> &dash = state->getLineDash(&phase);
+    const std::vector<double> &dash = dashed != nullptr ? std::vector<double>{} : state->getLineDash(&phase);
     std::optional<std::vector<uint32_t>> kept = stroked ? StrokeKept(*path, dash, phase, m) : FillKept(*path);
     if (kept) {
       auto rowsOf = std::make_unique<SubpathRows>(std::move(rows), std::move(*kept));
@@ -594,7 +599,7 @@ uint32_t ListTaker::keep_path(GfxState *state, Call call) {
     }
   }
   list_.paths_.push_back(
-      {first, uint32_t(list_.subpaths_.size() - first), whole[0], whole[1], uint32_t(points), spreadAt});
+      {first, uint32_t(list_.subpaths_.size() - first), whole[0], whole[1], uint32_t(points), spreadAt, dashed != nullptr});
   return uint32_t(list_.paths_.size() - 1);
 }
 
@@ -602,13 +607,29 @@ void ListTaker::paint(Call call, GfxState *state) {
   if (!taking()) return;
   // The path must fit in what the list may still take.
   const GfxPath *path = state->getPath();
+  // A long dashed stroke of few subpaths (a curve of a plot) is flattened
+  // and dashed here once, as the renderer would: its dashes are then the
+  // subpaths a strip is handed those of, each strip no longer making all
+  // of them.
+  std::unique_ptr<GfxPath> dashed;
+  if (call == Call::stroke && path->getNumSubpaths() < kFewestSpreadSubpaths) {
+    double phase = 0;
+    const std::vector<double> &dash = state->getLineDash(&phase);
+    uint64_t given = 0;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) given += uint64_t(path->getSubpath(i)->getNumPoints());
+    if (!dash.empty() && given >= kFewestDashedPoints) {
+      dashed = DashedPath(*path, dash, phase, state->getCTM(), kMostDashedBytes / kPointBytes);
+      if (dashed && dashed->getNumSubpaths() < kFewestSpreadSubpaths) dashed.reset();
+      if (dashed) path = dashed.get();
+    }
+  }
   uint64_t points = 0;
   for (int i = 0; i < path->getNumSubpaths(); ++i) points += uint64_t(path->getSubpath(i)->getNumPoints());
   if (!grow(points * kPointBytes + sizeof(PageList::Path) +
             sizeof(PageList::Subpath) * uint64_t(path->getNumSubpaths())))
     return;
   catch_up(state, false);
-  step(call, false, keep_path(state, call));
+  step(call, false, keep_path(state, call, dashed.get()));
   // A clip's box as the renderer made it, before telling the device.
   if (call == Call::clip || call == Call::eo_clip || call == Call::clip_to_stroke) {
     Look &l = looks_.back();

@@ -176,8 +176,9 @@ class ListTaker : public OutputDev {
   const GfxColorSpace *space_of(uint32_t index) const;
   // The path as it stands and the page rows a stroke or fill (`call`) of
   // it can reach, a path of many subpaths spread by the rows each reaches
-  // (subpath_rows.hpp); the index of the path kept.
-  uint32_t keep_path(GfxState *state, Call call);
+  // (subpath_rows.hpp); the index of the path kept. `dashed`: the
+  // renderer's dashes of a dashed stroke of it, kept in its place.
+  uint32_t keep_path(GfxState *state, Call call, const GfxPath *dashed);
   uint32_t keep_numbers(std::initializer_list<double> numbers);
 
   PageList &list_;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "list_taker.hpp"
 #include "page_guard.hpp"
@@ -166,6 +168,17 @@ class PageList::Playback {
     if (chosen_.empty()) chosen_ = rows.kept();
     state_->setPath(list_.path_of(p, &chosen_));
   }
+  // Strokes path `at`, the renderer's dashes of a stroke, undashed: the
+  // dashes that reach the rows.
+  void stroke_dashes(uint32_t at, double top, double bottom) {
+    double phase = 0;
+    std::vector<double> dash = state_->getLineDash(&phase);
+    state_->setLineDash({}, 0);
+    device_.updateLineDash(state_);
+    if (path(at, top, bottom)) device_.stroke(state_);
+    state_->setLineDash(std::move(dash), phase);
+    device_.updateLineDash(state_);
+  }
   bool set_path(GfxPath *path) {
     tell_put_off();
     state_->setPath(path);
@@ -318,6 +331,10 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
     case Call::stroke: {
       const Path &p = list_.paths_[s.more];
       if (p.bottom < top || p.top >= bottom) break;
+      if (p.dashed) {
+        stroke_dashes(s.more, top, bottom);
+        break;
+      }
       // A single segment, the most common stroke, laid from its points.
       if (p.subpaths == 1 && strip_ != nullptr) {
         const Subpath &sub = list_.subpaths_[p.first];

@@ -138,7 +138,8 @@ class PageList {
   // A path, its pieces `subpaths` from `first`, and the page rows it
   // reaches (before it is moved; whole rows, the reach rounded outwards),
   // NaN where they are not known; `spread`: its subpaths by the rows
-  // each reaches (spreads_), kWhole where it is handed whole. A list holds
+  // each reaches (spreads_), kWhole where it is handed whole; `dashed`:
+  // the renderer's dashes of a dashed stroke, stroked undashed. A list holds
   // fewer points than 32 bits count (kMostListBytes).
   static constexpr uint32_t kWhole = ~uint32_t{0};
   struct Path {
@@ -146,6 +147,7 @@ class PageList {
     float top, bottom;
     uint32_t points;
     uint32_t spread;
+    bool dashed;
   };
   // A piece of a path: `points` from `first`, closed or not.
   struct Subpath {

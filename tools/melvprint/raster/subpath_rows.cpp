@@ -127,8 +127,9 @@ bool Flatten(const GfxSubpath &sub, const double *m, std::vector<std::array<doub
   const auto avg = [](double a, double b) { return 0.5 * (a + b); };
   out.clear();
   out.push_back({sub.getX(0), sub.getY(0)});
-  std::vector<std::array<double, 6>> c(kSplits + 1);
-  std::vector<int> next(kSplits + 1);
+  // Kept for the thread's paths: a short path takes no memory of its own.
+  thread_local std::vector<std::array<double, 6>> c(kSplits + 1);
+  thread_local std::vector<int> next(kSplits + 1);
   for (int j = 1; j < sub.getNumPoints();) {
     if (!sub.getCurve(j) || j + 2 >= sub.getNumPoints()) {
       out.push_back({sub.getX(j), sub.getY(j)});
@@ -271,6 +272,64 @@ std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::
     if (LaysPiece(line, start ? &*start : nullptr, good)) return std::vector<uint32_t>{uint32_t(i)};
   }
   return std::nullopt;
+}
+
+std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<double> &dash, double phase,
+                                    const double *m, uint64_t mostPoints) {
+  const std::optional<DashStart> start = StartOf(dash, phase);
+  if (!start) return nullptr;
+  auto out = std::make_unique<GfxPath>();
+  uint64_t points = 0;
+  std::vector<std::array<double, 2>> line;
+  for (int i = 0; i < path.getNumSubpaths(); ++i) {
+    const GfxSubpath *sub = path.getSubpath(i);
+    if (!Flatten(*sub, m, line)) return nullptr;
+    // The renderer closes a subpath by a segment back to its first point.
+    if (sub->isClosed() && (line.size() == 1 || line.back() != line.front())) line.push_back(line.front());
+    // Splash::makeDashedPath's sums, step for step: each subpath's dashes
+    // from the start, a dash going on over the segments it reaches.
+    bool on = start->on, fresh = true;
+    size_t at = start->at;
+    double left = start->lengths[at] - start->phase;
+    const auto lay = [&](double x0, double y0, double x1, double y1) {
+      if (!on) return;
+      if (fresh) {
+        out->moveTo(x0, y0);
+        fresh = false;
+        ++points;
+      }
+      out->lineTo(x1, y1);
+      ++points;
+    };
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+      double x0 = line[k][0], y0 = line[k][1];
+      const double x1 = line[k + 1][0], y1 = line[k + 1][1];
+      double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+      while (length > 0) {
+        if (left >= length) {
+          lay(x0, y0, x1, y1);
+          left -= length;
+          length = 0;
+        } else {
+          const double xa = x0 + (left / length) * (x1 - x0), ya = y0 + (left / length) * (y1 - y0);
+          lay(x0, y0, xa, ya);
+          x0 = xa;
+          y0 = ya;
+          length -= left;
+          left = 0;
+        }
+        if (left <= 0) {
+          on = !on;
+          if (++at == start->lengths.size()) at = 0;
+          left = start->lengths[at];
+          fresh = true;
+        }
+        if (points > mostPoints) return nullptr;
+      }
+    }
+  }
+  if (out->getNumSubpaths() == 0) return nullptr;
+  return out;
 }
 
 std::optional<std::vector<uint32_t>> FillKept(const GfxPath &path) {

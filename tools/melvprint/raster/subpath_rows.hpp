@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,13 @@ class SubpathRows {
 // holds them, `m` the device matrix.
 std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::vector<double> &dash, double phase,
                                                 const double *m);
+// The renderer's dashes of a stroke of `path` (flattened under the device
+// matrix `m`, dashed by `dash` from `phase`), each a subpath of its own to
+// be stroked undashed; nothing where a strip's flattening could differ,
+// the renderer would draw no dash or a dot, or the dashes would take more
+// than `mostPoints` points.
+std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<double> &dash, double phase,
+                                    const double *m, uint64_t mostPoints);
 // The same for a fill or a clip of `path`.
 std::optional<std::vector<uint32_t>> FillKept(const GfxPath &path);
 // The clip's extreme points of `path` under `m` (SubpathRows::extremes).

@@ -17,6 +17,7 @@
 #include "plat/module.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "queue_commands.hpp"
 #include "tool_convention.hpp"
 #include "tool_machine.hpp"
 #include "values.hpp"

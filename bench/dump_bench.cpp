@@ -43,19 +43,19 @@ void block(std::vector<std::uint8_t> &out, std::uint8_t code, std::uint32_t leng
   put32(out, length);
 }
 
-// An 8-bit grey image record without a palette at (x, y).
-std::vector<std::uint8_t> image_record(std::int32_t x, std::int32_t y) {
+// An 8-bit grey image record without a palette at (x, y), `side` pixels
+// square.
+std::vector<std::uint8_t> image_record(std::int32_t x, std::int32_t y, std::uint32_t side = kSide) {
   std::vector<std::uint8_t> r = {32, 0, 0x10 | 0x20 | 2, 0};
-  put32(r, 56 + kSide * kSide);
-  for (const std::int32_t v : {x, y, x + static_cast<std::int32_t>(kSide), y + static_cast<std::int32_t>(kSide)})
-    put32(r, static_cast<std::uint32_t>(v));
+  put32(r, 56 + side * side);
+  const auto s = static_cast<std::int32_t>(side);
+  for (const std::int32_t v : {x, y, x + s, y + s}) put32(r, static_cast<std::uint32_t>(v));
   put32(r, 0);
   put32(r, 0);
-  put32(r, kSide);
-  put32(r, kSide);
-  for (const std::int32_t v : {x, y, static_cast<std::int32_t>(kSide), static_cast<std::int32_t>(kSide)})
-    put32(r, static_cast<std::uint32_t>(v));
-  r.resize(56 + kSide * kSide, 0x80);
+  put32(r, side);
+  put32(r, side);
+  for (const std::int32_t v : {x, y, s, s}) put32(r, static_cast<std::uint32_t>(v));
+  r.resize(56 + std::size_t{side} * side, 0x80);
   return r;
 }
 
@@ -202,6 +202,39 @@ const std::string &text_stream_file(bool split) {
   return path;
 }
 
+// Writes the page of one scan once: its image record cut into records
+// blocks of 1 MiB; its path.
+const std::string &scan_stream_file() {
+  static const std::string path = [] {
+    constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::vector<std::uint8_t> records = {96, 0, 0, 0};
+    put32(records, 4760);
+    put32(records, 6814);
+    records.insert(records.end(), {0x58, 0x02, 0x58, 0x02});
+    const std::vector<std::uint8_t> image = image_record(100, 100, 4096);
+    records.insert(records.end(), image.begin(), image.end());
+    records.insert(records.end(), {97, 0, 0, 0});
+    std::vector<std::uint8_t> out;
+    block(out, 0xF3, 0);
+    block(out, 0xF4, 0);
+    block(out, 0xF0, 0);
+    for (std::size_t done = 0; done < records.size(); done += kBlockBytes) {
+      const std::size_t n = std::min(kBlockBytes, records.size() - done);
+      block(out, 0xF5, static_cast<std::uint32_t>(n));
+      out.insert(out.end(), records.begin() + static_cast<std::ptrdiff_t>(done),
+                 records.begin() + static_cast<std::ptrdiff_t>(done + n));
+    }
+    block(out, 0xF1, 0);
+    const std::string file = (std::filesystem::temp_directory_path() / "melvdump_scan_bench.melv").string();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || !write_all(fd, out) || ::close(fd) != 0) std::abort();
+    static const std::string removed = file;
+    std::atexit([] { std::filesystem::remove(removed); });
+    return file;
+  }();
+  return path;
+}
+
 // The processor time this process has used, in seconds.
 double process_seconds() {
   timespec now{};
@@ -234,6 +267,23 @@ bool check_in_child(const std::string &file, rusage &usage, double &check_second
          WEXITSTATUS(status) == 0;
 }
 
+// Each iteration a check of `file` in a child process, timed by the check's
+// processor time; the largest peak of the children, in KiB.
+long timed_checks(benchmark::State &state, const std::string &file, const char *invalid) {
+  long peak_kib = 0;
+  for (auto _ : state) {
+    rusage usage{};
+    double seconds = 0;
+    if (!check_in_child(file, usage, seconds)) {
+      state.SkipWithError(invalid);
+      break;
+    }
+    state.SetIterationTime(seconds);
+    peak_kib = std::max(peak_kib, usage.ru_maxrss);
+  }
+  return peak_kib;
+}
+
 // `melvdump --check` of the vector text job (argument 1: records split
 // between blocks) in a child process, as melvprint's finish step meets the
 // stream: mapped afresh, its pages not yet touched, the process's memory
@@ -241,19 +291,19 @@ bool check_in_child(const std::string &file, rusage &usage, double &check_second
 void CheckVectorText(benchmark::State &state) {
   const std::string &file = text_stream_file(state.range(0) != 0);
   const auto size = std::filesystem::file_size(file);
-  for (auto _ : state) {
-    rusage usage{};
-    double seconds = 0;
-    if (!check_in_child(file, usage, seconds)) {
-      state.SkipWithError("melvdump --check did not find the text stream valid");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  timed_checks(state, file, "melvdump --check did not find the text stream valid");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["stream_MiB"] = static_cast<double>(size) / (1 << 20);
 }
 BENCHMARK(CheckVectorText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// `melvdump --check` of the page of one scan in a child process: the
+// check's processor time and the child's peak memory.
+void CheckSplitScan(benchmark::State &state) {
+  const long peak_kib = timed_checks(state, scan_stream_file(), "melvdump --check did not find the scan's stream valid");
+  state.counters["peak_resident_MB"] = static_cast<double>(peak_kib) * 1024 / 1e6;
+}
+BENCHMARK(CheckSplitScan)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // `melvdump --check` in a child process: its exit code and peak memory.
 void CheckLargeStream(benchmark::State &state) {

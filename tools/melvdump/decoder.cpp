@@ -184,7 +184,7 @@ class StreamDecoder {
         const Bytes piece =
             done + want <= held ? b.payload.subspan(done, want) : fetch(at + kHeaderBytes + done, want);
         if (piece.empty()) break;  // cut while read: reported at the end
-        records_.add(piece, at + kHeaderBytes + done, at);
+        records_.add(piece, at + kHeaderBytes + done, at, size_ - std::min(size_, at + kHeaderBytes + done + piece.size()));
         done += piece.size();
       }
       if (b.length > size_ - at - kHeaderBytes) cut = true;

@@ -20,7 +20,8 @@ void PageRecords::begin(int page, std::uint64_t block_offset) {
   open_span_set_.reset();
 }
 
-void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset) {
+void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset,
+                      std::uint64_t bytes_after) {
   if (stopped_) return;
   segments_.push_back(Segment{end_, payload_offset, block_offset, pending_interrupt_});
   pending_interrupt_.reset();
@@ -28,7 +29,7 @@ void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t
   end_ += payload.size();
   // A record that waits takes the bytes it lacks; the rest are decoded
   // where they lie, and what they leave of a record is kept.
-  const std::size_t used = data_.empty() ? 0 : complete_waiting(payload);
+  const std::size_t used = data_.empty() ? 0 : complete_waiting(payload, bytes_after);
   if (!stopped_ && data_.empty()) {
     drain(payload.subspan(used), base + used);
     if (!stopped_ && cursor_ < end_) data_.assign(payload.begin() + static_cast<std::ptrdiff_t>(cursor_ - base), payload.end());
@@ -41,7 +42,7 @@ void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t
   if (keep != segments_.begin()) segments_.erase(segments_.begin(), keep - 1);
 }
 
-std::size_t PageRecords::complete_waiting(Bytes payload) {
+std::size_t PageRecords::complete_waiting(Bytes payload, std::uint64_t bytes_after) {
   // The waiting record's opcode is known: the split stops at an unknown one.
   const OpcodeInfo &info = *find_opcode(data_.front());
   std::size_t used = 0;
@@ -58,7 +59,14 @@ std::size_t PageRecords::complete_waiting(Bytes payload) {
   if (!fill_to(length_header_bytes(info.rule))) return used;
   const std::uint64_t length = record_length(info, data_);
   // An unusable length is reported by the split, which stops there.
-  if (!unusable_length(info, length) && !fill_to(length)) return used;
+  if (!unusable_length(info, length)) {
+    // A long record split between many blocks (a page's image) is joined in
+    // room taken once for it, as far as the stream holds its bytes: room
+    // grown as it fills would be written over twice its size, each time in
+    // memory the system must first hand over.
+    data_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, data_.size() + (payload.size() - used) + bytes_after)));
+    if (!fill_to(length)) return used;
+  }
   drain(data_, base_);
   data_.clear();
   return used;

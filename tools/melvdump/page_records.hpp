@@ -25,8 +25,9 @@ class PageRecords {
   // Starts page `page`, whose page-start block is at `block_offset`.
   void begin(int page, std::uint64_t block_offset);
   // Appends the payload of an 0xF5 block of the page and decodes every
-  // record it completes.
-  void add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset);
+  // record it completes; `bytes_after`: how many bytes the stream holds
+  // after the payload (no record can take more).
+  void add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset, std::uint64_t bytes_after);
   // Raw data (or damage) at `offset` came between two blocks of the page:
   // no record may run across it.
   void interrupt(std::uint64_t offset);
@@ -47,7 +48,7 @@ class PageRecords {
   void drain(Bytes bytes, std::uint64_t base);
   // Joins to the waiting record in data_ the bytes of `payload` it lacks
   // and decodes it once whole; the bytes of `payload` used.
-  std::size_t complete_waiting(Bytes payload);
+  std::size_t complete_waiting(Bytes payload, std::uint64_t bytes_after);
   void take(const OpcodeInfo &info, Bytes bytes);
   void sequence(const Record &record, Bytes bytes);
   // The location of `record` for a problem.

@@ -280,7 +280,9 @@ std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<doubl
   if (!start) return nullptr;
   auto out = std::make_unique<GfxPath>();
   uint64_t points = 0;
-  std::vector<std::array<double, 2>> line;
+  // Kept for the thread's paths: a page's curves flatten into the memory
+  // the first took, not each into fresh memory.
+  thread_local std::vector<std::array<double, 2>> line;
   for (int i = 0; i < path.getNumSubpaths(); ++i) {
     const GfxSubpath *sub = path.getSubpath(i);
     if (!Flatten(*sub, m, line)) return nullptr;

@@ -177,6 +177,18 @@ std::string DashedCurves() {
   return p + "S Q";
 }
 
+// Sharp miter joins as one path of twelve subpaths, each's tip some rows
+// further down, so that the miters' tips reach across strips' edges above
+// the joins' own points.
+std::string Spikes() {
+  std::string p;
+  for (int k = 0; k < 12; ++k) {
+    const double x = 40 + 40 * k, y = 300 + 7.3 * k;
+    p += Number(x) + Number(y) + "m " + Number(x + 6) + Number(y + 50) + "l " + Number(x + 12) + Number(y) + "l ";
+  }
+  return p;
+}
+
 // One path of many subpaths: `near`, subpaths about row 50, then eight
 // `far` ones each some hundreds of rows below, so that most strips reach
 // the near ones alone.
@@ -214,6 +226,9 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        Winding(3000) + "S Q"},
       {"long dashed curves, one closed, turned: each strip strokes the dashes made once for the page",
        DashedCurves(), "", {}, PageColours::coloured},
+      {"sharp miter joins reaching strips their points do not, dashed and not",
+       "0 G 3 w 0 j 10 M " + Spikes() + "S [20 3] 0 d 0 0.5 0 RG 1 0 0 1 3 -120 cm " + Spikes() + "S", "", {},
+       PageColours::coloured},
       // Paths of many subpaths, a strip handed those that reach it: what the
       // renderer makes of the whole path holds in each strip.
       {"level dashes above slanted ones: stroke adjustment moves none", "0 G 1.3 w [6 2] 0 d " +
@@ -255,6 +270,47 @@ uint64_t ListBytes(const std::string &content, const std::string &resources = ""
   if (open.page == nullptr) return 0;
   const std::unique_ptr<PageList> list = PageList::Take(*open.page, 600, 0);
   return list ? list->bytes() : 0;
+}
+
+// A pen's reach as the renderer strokes: each of eight subpaths in a band
+// of 100 rows of its own, its points from rows 30 to 70 (at 72 dpi), is
+// handed to the bands its outline reaches and no others. A join that
+// barely turns reaches no further than a half width, whatever the miter
+// limit; a sharp one's miter reaches the band above.
+TEST(PageList, AStrokeIsHandedToTheBandsItsPenReaches) {
+  constexpr int kSubpaths = 8;
+  constexpr double kBand = 100;
+  const auto rowY = [](double row) { return Number(kPageHeight - row); };
+  const auto bends = [&](int k) {
+    return "100 " + rowY(kBand * k + 30) + "m 300 " + rowY(kBand * k + 52) + "l 500 " + rowY(kBand * k + 70) + "l ";
+  };
+  // Its tip at row 10, turning so that the miter's tip lies 8.4 half
+  // widths (25 rows) above it.
+  const auto spike = [&](int k) {
+    return "100 " + rowY(kBand * k + 60) + "m 106 " + rowY(kBand * k + 10) + "l 112 " + rowY(kBand * k + 60) + "l ";
+  };
+  const struct {
+    const char *name;
+    std::string pen;
+    std::function<std::string(int)> subpath;
+    int bands;  // each subpath reaches
+  } cases[] = {
+      {"round caps and joins, 30 wide", "30 w 1 J 1 j ", bends, 1},
+      {"square caps, bevel joins, 30 wide", "30 w 2 J 2 j ", bends, 1},
+      {"miter joins barely turning, 30 wide", "30 w 0 J 0 j 10 M ", bends, 1},
+      {"miter joins barely turning, dashed", "30 w 0 J 0 j 10 M [40 10] 0 d ", bends, 1},
+      {"a sharp miter join, 6 wide", "6 w 0 J 0 j 10 M ", spike, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "0 G " + c.pen;
+    for (int k = 0; k < kSubpaths; ++k) content += c.subpath(k);
+    OpenPage open(test::MiniPdf(content + "S"));
+    ASSERT_NE(open.page, nullptr);
+    const std::unique_ptr<PageList> list = PageList::Take(*open.page, 72, 0);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->points_reached(kBand), uint64_t(3 * kSubpaths * c.bands));
+  }
 }
 
 // A change of state costs what changed: a mark that sets its own colour

@@ -556,14 +556,21 @@ uint32_t ListTaker::keep_path(GfxState *state, Call call, const GfxPath *dashed)
   const GfxPath *path = dashed != nullptr ? dashed : state->getPath();
   const double *m = state->getCTM();
   const bool stroked = call == Call::stroke;
-  const double reach = stroked ? StrokeReach(state->getLineWidth(), m, state->getLineCap(), state->getLineJoin(),
-                                             state->getMiterLimit())
-                               : kStrokeSlackPixels;
+  // A stroke reaches as far from each subpath's points as its sharpest
+  // join (a dash of a flattened curve barely turns), not the miter limit.
+  const int cap = state->getLineCap(), join = state->getLineJoin();
+  const auto reach = [&](const GfxSubpath &sub) {
+    if (!stroked) return kStrokeSlackPixels;
+    const double sharpest = join == kMiterJoin ? SharpestJoin(sub) : 1;
+    return StrokeRowReach(state->getLineWidth(), m, HalfWidthsReached(cap, join, state->getMiterLimit(), sharpest));
+  };
   // Each subpath's rows too, where the path may be spread by them.
   const bool spread = path->getNumSubpaths() >= kFewestSpreadSubpaths && call != Call::clip_to_stroke;
   std::vector<std::array<float, 2>> rows;
   if (spread) rows.reserve(size_t(path->getNumSubpaths()));
-  double top = std::numeric_limits<double>::infinity(), bottom = -top;
+  // The rows of the whole path: NaN where any subpath's are not known.
+  std::array<float, 2> whole = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  bool known = path->getNumSubpaths() > 0;
   uint64_t points = 0;
   const auto first = uint32_t(list_.subpaths_.size());
   for (int i = 0; i < path->getNumSubpaths(); ++i) {
@@ -578,12 +585,13 @@ uint32_t ListTaker::keep_path(GfxState *state, Call call, const GfxPath *dashed)
       list_.xy_.push_back(sub->getY(j));
       list_.curve_.push_back(sub->getCurve(j));
     }
-    top = std::min(top, subTop);
-    bottom = std::max(bottom, subBottom);
-    if (spread) rows.push_back(ReachedRows(subTop, subBottom, reach));
+    const std::array<float, 2> reached = ReachedRows(subTop, subBottom, reach(*sub));
+    known = known && !std::isnan(reached[0]) && !std::isnan(reached[1]);
+    whole = {std::min(whole[0], reached[0]), std::max(whole[1], reached[1])};
+    if (spread) rows.push_back(reached);
     points += uint64_t(sub->getNumPoints());
   }
-  const std::array<float, 2> whole = ReachedRows(top, bottom, reach);
+  if (!known) whole = ReachedRows(NAN, NAN, 0);
   uint32_t spreadAt = PageList::kWhole;
   if (spread && !std::isnan(whole[0])) {
     double phase = 0;

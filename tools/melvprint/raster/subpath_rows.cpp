@@ -280,7 +280,9 @@ std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<doubl
   if (!start) return nullptr;
   auto out = std::make_unique<GfxPath>();
   uint64_t points = 0;
-  std::vector<std::array<double, 2>> line;
+  // Kept for the thread's paths: a page's curves flatten into the memory
+  // the first took, not each into fresh memory.
+  thread_local std::vector<std::array<double, 2>> line;
   for (int i = 0; i < path.getNumSubpaths(); ++i) {
     const GfxSubpath *sub = path.getSubpath(i);
     if (!Flatten(*sub, m, line)) return nullptr;
@@ -330,6 +332,38 @@ std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<doubl
   }
   if (out->getNumSubpaths() == 0) return nullptr;
   return out;
+}
+
+double SharpestJoin(const GfxSubpath &sub) {
+  const int n = sub.getNumPoints();
+  for (int j = 1; j < n; ++j)
+    if (sub.getCurve(j)) return INFINITY;
+  // The renderer's sums: each segment's direction a unit vector, and the
+  // square of the tip's reach 2 / (1 + the directions' dot product).
+  double most = 1;
+  const auto direction = [&](int a, int b, double &dx, double &dy) {
+    dx = sub.getX(b) - sub.getX(a);
+    dy = sub.getY(b) - sub.getY(a);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (!(d > 0) || !std::isfinite(d)) return false;
+    dx /= d;
+    dy /= d;
+    return true;
+  };
+  const auto join = [&](int a, int b, int c) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!direction(a, b, x0, y0) || !direction(b, c, x1, y1)) return false;
+    const double sum = 1 + x0 * x1 + y0 * y1;
+    if (!(sum > 0)) return false;
+    most = std::max(most, 2 / sum);
+    return true;
+  };
+  for (int j = 1; j + 1 < n; ++j)
+    if (!join(j - 1, j, j + 1)) return INFINITY;
+  // A closed one's last point is its first, joined to its first segment.
+  if (sub.isClosed() && n >= 3 && !join(n - 2, 0, 1)) return INFINITY;
+  // A margin for the renderer's rounding.
+  return std::sqrt(most) * (1 + 1e-9);
 }
 
 std::optional<std::vector<uint32_t>> FillKept(const GfxPath &path) {

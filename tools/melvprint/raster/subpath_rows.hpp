@@ -73,6 +73,10 @@ std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::
 // than `mostPoints` points.
 std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<double> &dash, double phase,
                                     const double *m, uint64_t mostPoints);
+// The most half widths any join of a stroke of `sub` reaches from its
+// point (1 / cos of half the angle it turns by): infinite where it has
+// curves (their flattening makes its joins) or a point repeated.
+double SharpestJoin(const GfxSubpath &sub);
 // The same for a fill or a clip of `path`.
 std::optional<std::vector<uint32_t>> FillKept(const GfxPath &path);
 // The clip's extreme points of `path` under `m` (SubpathRows::extremes).

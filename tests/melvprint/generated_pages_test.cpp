@@ -171,6 +171,23 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
   for (const auto &page : found) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
 }
 
+// The seeds kept as cases make the pages they were found on whichever
+// compiler builds the generator: its content stream's FNV-1a digest.
+TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
+  const struct {
+    uint64_t seed, digest;
+  } kept[] = {
+      {3, 0x9fd2ead184bb168d},  {20, 0x6f7e901af32ed5f4}, {21, 0x4285750a7f1ee45f},
+      {23, 0x03e5b0e805130746}, {37, 0x4a56c9bb05341336}, {84, 0xab99f11e1a67cf54},
+      {88, 0x3f39b515f6ae522d}, {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b},
+  };
+  for (const auto &page : kept) {
+    uint64_t digest = 0xcbf29ce484222325;
+    for (const char c : PageOf(page.seed).content) digest = (digest ^ uint8_t(c)) * 0x100000001b3;
+    EXPECT_EQ(digest, page.digest) << "seed " << page.seed;
+  }
+}
+
 // The pages found wrong whose faults are not mended yet.
 TEST(GeneratedPages, DISABLED_PagesFoundWrongNotYetMended) {
   for (const auto &page : kNotYetMended) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;

@@ -4,9 +4,8 @@
 // the least rows a strip holds, of 33 and of 317 rows and of the job's own
 // size, in one bit, grey and colour, every band bit for bit but for the
 // rows that differ by design (whole_page_reference.hpp). The pages the
-// generator found wrong are kept by their seeds, named by the fault; those
-// whose faults are not mended yet are named apart and left out of the
-// range.
+// generator found wrong are kept by their seeds, named by the fault, and
+// so are those that differ by design, named by why.
 //
 // By hand, over other seeds (a range, both ends in):
 //   MELV_GENERATED_SEEDS=1000-1999 build/ci/bin/melvprint_tests --gtest_filter='*GeneratedPages*'
@@ -110,25 +109,6 @@ std::pair<uint64_t, uint64_t> SeedRange() {
   return {1, kSeedsInCi};
 }
 
-// The pages found wrong whose faults are not mended yet, left out of the
-// seeds' range (and named in DISABLED_PagesFoundWrongNotYetMended).
-const struct {
-  uint64_t seed;
-  const char *fault;
-} kNotYetMended[] = {
-    {23, "an uncoloured tiling pattern filling a path under a turned matrix: four pixels of its cells' edges unlike "
-         "the renderer's own where the strip lies"},
-    {37, "an uncoloured tiling pattern filling a path under a skewed matrix, as for seed 23"},
-    {172, "text filled with an axial shading pattern under a scaled matrix: a few pixels of it unlike the "
-          "renderer's own where the strip lies"},
-};
-
-bool NotYetMended(uint64_t seed) {
-  for (const auto &page : kNotYetMended)
-    if (page.seed == seed) return true;
-  return false;
-}
-
 class GeneratedPages : public testing::TestWithParam<uint64_t> {};
 
 // Each block of the seeds' range: every page prints as the whole page.
@@ -143,7 +123,6 @@ TEST_P(GeneratedPages, PrintAsTheWholePage) {
   }
   const auto [first, last] = SeedRange();
   for (uint64_t seed = first + GetParam(); seed <= last; seed += kBlocks) {
-    if (NotYetMended(seed)) continue;
     int byDesign = 0;
     const std::string fault = PageFault(seed, &byDesign);
     EXPECT_TRUE(fault.empty()) << "seed " << seed << ": " << fault;
@@ -188,11 +167,6 @@ TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
   }
 }
 
-// The pages found wrong whose faults are not mended yet.
-TEST(GeneratedPages, DISABLED_PagesFoundWrongNotYetMended) {
-  for (const auto &page : kNotYetMended) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
-}
-
 // A page whose strips differ from the whole page's drawing by design only:
 // rows the renderer alone draws so where the strip that drew them lies
 // (moved up as the strip moves it, onto a bitmap of its size), and none
@@ -203,6 +177,14 @@ TEST(GeneratedPages, RowsTheRendererRoundsAtTheStripsPlaceDifferByDesign) {
     const char *edge;
   } moved[] = {
       {84, "a form's marks under a matrix turned by 37 degrees, at 120 dpi"},
+      {23, "an uncoloured tiling pattern whose cells stand apart, filling a path under a turned matrix: the library "
+           "draws each cell as a form under the pattern's matrix made through the turned one and its inverse, so "
+           "that the cells' edges on whole pixels lie a rounding off them"},
+      {37, "an uncoloured tiling pattern whose cells stand apart, filling a path under a skewed matrix, as for seed "
+           "23"},
+      {172, "text filled with an axial shading pattern under a scaled matrix: the shading's colour at each pixel made "
+            "through the inverse of its matrix, whose sums round apart where the strip lies, a level apart at a few "
+            "pixels"},
   };
   for (const auto &page : moved) {
     SCOPED_TRACE(page.edge);

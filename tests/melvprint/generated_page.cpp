@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::string Num(double v) {
   while (s.size() > 2 && s[s.size() - 2] == '0' && s.find('.') != std::string::npos) s.erase(s.size() - 2, 1);
   if (s.size() > 2 && s[s.size() - 2] == '.') s.erase(s.size() - 2, 1);
   return s == "-0 " ? "0 " : s;
+}
+
+// Parts joined in the order written: a braced list's elements are made in
+// turn, where the operands of + are not, so that a seed's page is the same
+// whichever compiler builds the generator.
+std::string Cat(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string &part : parts) joined += part;
+  return joined;
 }
 
 std::string Hex(const std::vector<uint8_t> &bytes) {
@@ -115,7 +125,9 @@ class Generator {
   std::string dashed_curve();
   std::string paint();
   std::string text();
+  std::string placement();
   std::string picture();
+  std::string profiled_picture();
   std::string shading();
   std::string mark();
   std::string content(int marks, bool inForm);
@@ -215,7 +227,7 @@ std::string Generator::dash() {
   switch (c_.below(6)) {
     case 0: return "[] 0 d ";
     case 1: return "[3] 0 d ";
-    case 2: return "[" + Num(0.5 + c_.unit() * 8) + Num(0.5 + c_.unit() * 5) + "] " + Num(c_.unit() * 10) + "d ";
+    case 2: return Cat({"[", Num(0.5 + c_.unit() * 8), Num(0.5 + c_.unit() * 5), "] ", Num(c_.unit() * 10), "d "});
     case 3: return "[0 4] 0 d ";
     case 4: return "[2 1 0.5 1] " + Num(-c_.unit() * 3) + "d ";
     default: return "[" + Num(c_.unit() * 20) + "] 1 d ";
@@ -254,12 +266,15 @@ std::string Generator::path(bool clip) {
     const int points = 1 + int(c_.below(kind == 4 ? 12 : 4));
     double px = x0, py = y0;
     for (int i = 0; i < points; ++i) {
-      const auto step = [&] { return (c_.unit() - 0.5) * (c_.chance(0.2) ? 4 : 120); };
+      const auto step = [&] {
+        const double u = c_.unit();
+        return (u - 0.5) * (c_.chance(0.2) ? 4 : 120);
+      };
       const double nx = px + step(), ny = py + step();
       switch (c_.below(kind == 2 ? 4 : 6)) {
-        case 0: p += Num(px + step()) + Num(py + step()) + Num(nx + step()) + Num(ny + step()) + Num(nx) + Num(ny) + "c "; break;
-        case 1: p += Num(nx + step()) + Num(ny + step()) + Num(nx) + Num(ny) + "v "; break;
-        case 2: p += Num(px + step()) + Num(py + step()) + Num(nx) + Num(ny) + "y "; break;
+        case 0: p += Cat({Num(px + step()), Num(py + step()), Num(nx + step()), Num(ny + step()), Num(nx), Num(ny), "c "}); break;
+        case 1: p += Cat({Num(nx + step()), Num(ny + step()), Num(nx), Num(ny), "v "}); break;
+        case 2: p += Cat({Num(px + step()), Num(py + step()), Num(nx), Num(ny), "y "}); break;
         default: p += Num(nx) + Num(ny) + "l "; break;
       }
       px = nx;
@@ -279,11 +294,11 @@ std::string Generator::spread() {
   const bool upright = c_.chance(0.3);
   std::string p = "q ";
   if (use == 0) {
-    p += Num(c_.chance(0.2) ? 0 : c_.unit() * 4) + "w " + std::to_string(c_.below(3)) + " J " +
-         std::to_string(c_.below(3)) + " j ";
+    p += Cat({Num(c_.chance(0.2) ? 0 : c_.unit() * 4), "w ", std::to_string(c_.below(3)), " J ",
+              std::to_string(c_.below(3)), " j "});
     if (c_.chance(0.6)) p += dash();
   }
-  if (c_.chance(0.2)) p += Num(0.9 + c_.unit() * 0.2) + Num(c_.unit() * 0.3) + Num(-c_.unit() * 0.3) + "1 0 0 cm ";
+  if (c_.chance(0.2)) p += Cat({Num(0.9 + c_.unit() * 0.2), Num(c_.unit() * 0.3), Num(-c_.unit() * 0.3), "1 0 0 cm "});
   const int subpaths = 8 + int(c_.below(40));
   for (int k = 0; k < subpaths; ++k) {
     double px = x(), py = y();
@@ -308,7 +323,7 @@ std::string Generator::spread() {
   }
   if (use == 0) p += c_.chance(0.7) ? "S " : "B ";
   if (use == 1) p += c_.chance(0.5) ? "f " : "f* ";
-  if (use == 2) p += (c_.chance(0.5) ? "W n " : "W* n ") + path() + paint();
+  if (use == 2) p += Cat({c_.chance(0.5) ? "W n " : "W* n ", path(), paint()});
   return p + "Q ";
 }
 
@@ -316,11 +331,11 @@ std::string Generator::spread() {
 // strips, mostly curves (a plot's line): its dashes are made once for the
 // page, and each strip is handed those that reach it.
 std::string Generator::dashed_curve() {
-  std::string p = "q " + Num(c_.chance(0.2) ? 0 : c_.unit() * 5) + "w " + std::to_string(c_.below(3)) + " J " +
-                  std::to_string(c_.below(3)) + " j ";
-  p += c_.chance(0.5) ? "[" + Num(0.5 + c_.unit() * 6) + Num(0.3 + c_.unit() * 4) + "] " + Num(c_.unit() * 20 - 5) + "d "
+  std::string p = Cat({"q ", Num(c_.chance(0.2) ? 0 : c_.unit() * 5), "w ", std::to_string(c_.below(3)), " J ",
+                       std::to_string(c_.below(3)), " j "});
+  p += c_.chance(0.5) ? Cat({"[", Num(0.5 + c_.unit() * 6), Num(0.3 + c_.unit() * 4), "] ", Num(c_.unit() * 20 - 5), "d "})
                       : dash();
-  if (c_.chance(0.2)) p += Num(0.9 + c_.unit() * 0.2) + Num(c_.unit() * 0.3) + Num(-c_.unit() * 0.3) + "1 0 0 cm ";
+  if (c_.chance(0.2)) p += Cat({Num(0.9 + c_.unit() * 0.2), Num(c_.unit() * 0.3), Num(-c_.unit() * 0.3), "1 0 0 cm "});
   for (int k = 1 + int(c_.below(2)); k > 0; --k) {
     double px = x(), py = y();
     p += Num(px) + Num(py) + "m ";
@@ -328,7 +343,7 @@ std::string Generator::dashed_curve() {
       const auto step = [&] { return (c_.unit() - 0.5) * 300; };
       const double nx = std::clamp(px + step(), 0.0, 595.0), ny = std::clamp(py + step(), 0.0, 842.0);
       if (c_.chance(0.8))
-        p += Num(px + step()) + Num(py + step()) + Num(nx + step()) + Num(ny + step()) + Num(nx) + Num(ny) + "c ";
+        p += Cat({Num(px + step()), Num(py + step()), Num(nx + step()), Num(ny + step()), Num(nx), Num(ny), "c "});
       else
         p += Num(nx) + Num(ny) + "l ";
       px = nx;
@@ -346,8 +361,8 @@ std::string Generator::paint() {
 
 std::string Generator::text() {
   const char *const kWords[] = {"(Wave MW) ", "(a b  c) ", "(Hamburg ii) ", "(W) ", "() ", "(\\(x\\) y) "};
-  std::string t = "BT /F" + std::to_string(1 + c_.below(3)) + " " + Num(c_.chance(0.2) ? 1 + c_.unit() * 3 : 6 + c_.unit() * 40) +
-                  "Tf " + Num(x()) + Num(y()) + "Td ";
+  std::string t = Cat({"BT /F", std::to_string(1 + c_.below(3)), " ",
+                       Num(c_.chance(0.2) ? 1 + c_.unit() * 3 : 6 + c_.unit() * 40), "Tf ", Num(x()), Num(y()), "Td "});
   const int shows = 1 + int(c_.below(4));
   for (int i = 0; i < shows; ++i) {
     switch (c_.below(8)) {
@@ -359,20 +374,30 @@ std::string Generator::text() {
       case 5: t += Num((c_.unit() - 0.5) * 20) + "Ts "; break;
       case 6: {
         const double a = c_.chance(0.5) ? 1 : std::cos(c_.unit() * 6.3), b = std::sqrt(std::max(0.0, 1 - a * a));
-        t += Num(a) + Num(b) + Num(-b) + Num(a) + Num(x()) + Num(y()) + "Tm ";
+        t += Cat({Num(a), Num(b), Num(-b), Num(a), Num(x()), Num(y()), "Tm "});
         break;
       }
-      default: t += Num((c_.unit() - 0.5) * 100) + Num((c_.unit() - 0.5) * 100) + (c_.chance(0.5) ? "Td " : "TD "); break;
+      default: t += Cat({Num((c_.unit() - 0.5) * 100), Num((c_.unit() - 0.5) * 100), c_.chance(0.5) ? "Td " : "TD "}); break;
     }
     const std::string word = kWords[c_.below(6)];
     switch (c_.below(4)) {
       case 0: t += word + "Tj "; break;
       case 1: t += word + "' "; break;
-      case 2: t += Num(c_.unit() * 4) + Num(c_.unit() * 4) + word + "\" "; break;
+      case 2: t += Cat({Num(c_.unit() * 4), Num(c_.unit() * 4), word, "\" "}); break;
       default: t += "[" + word + Num((c_.unit() - 0.5) * 800) + "(AV)] TJ "; break;
     }
   }
   return t + "ET ";
+}
+
+// A picture's matrix: any size, either way up or across, turned now and
+// then.
+std::string Generator::placement() {
+  const double wSign = c_.chance(0.2) ? -1 : 1, w = wSign * (2 + c_.unit() * 150);
+  const double hSign = c_.chance(0.2) ? -1 : 1, h = hSign * (2 + c_.unit() * 150);
+  const double turn = c_.chance(0.7) ? 0 : c_.unit() * 6.3;
+  return Cat({Num(w * std::cos(turn)), Num(w * std::sin(turn)), Num(-h * std::sin(turn)), Num(h * std::cos(turn)), Num(x()),
+              Num(y()), "cm "});
 }
 
 std::string Generator::picture() {
@@ -383,10 +408,7 @@ std::string Generator::picture() {
   const char *name = colour() ? kColourImages[c_.below(12)]
                      : bw()   ? kBlackWhiteImages[c_.below(3)]
                               : kGreyImages[c_.below(7)];
-  const double w = (c_.chance(0.2) ? -1 : 1) * (2 + c_.unit() * 150), h = (c_.chance(0.2) ? -1 : 1) * (2 + c_.unit() * 150);
-  const double turn = c_.chance(0.7) ? 0 : c_.unit() * 6.3;
-  std::string m = Num(w * std::cos(turn)) + Num(w * std::sin(turn)) + Num(-h * std::sin(turn)) + Num(h * std::cos(turn)) +
-                  Num(x()) + Num(y()) + "cm ";
+  const std::string m = placement();
   if (c_.chance(0.15)) {
     // An inline image.
     if (bw()) return "q " + m + "BI /W 4 /H 3 /IM true /F /AHx ID " + Hex({0x50, 0xA0, 0x90}) + " EI Q ";
@@ -394,6 +416,16 @@ std::string Generator::picture() {
            Hex({0, 80, 160, 255, 255, 160, 80, 0, 40, 120, 200, 240}) + " EI Q ";
   }
   return "q " + m + name + " Do Q ";
+}
+
+// A picture whose colours go through a profile: sRGB at 8 and 16 bits,
+// inverted by /Decode, a wide-gamut one large enough to be reduced, and
+// grey ones (the only kind a grey page takes).
+std::string Generator::profiled_picture() {
+  const char *const kColour[] = {"/ImICC", "/ImICC16", "/ImICCDec", "/ImICCWide", "/ImICCG", "/ImICCG16"};
+  const char *const kGrey[] = {"/ImICCG", "/ImICCG16"};
+  const std::string name = colour() ? kColour[c_.below(6)] : kGrey[c_.below(2)];
+  return Cat({"q ", placement(), name, " Do Q "});
 }
 
 std::string Generator::shading() {
@@ -425,15 +457,16 @@ std::string Generator::mark() {
   }
   if (kind < 50) {
     const uint32_t how = c_.below(4);
-    if (how == 0) return "1 0 0 1 " + Num((c_.unit() - 0.5) * 100) + Num((c_.unit() - 0.5) * 100) + "cm ";
-    if (how == 1) return Num(0.5 + c_.unit()) + "0 0 " + Num(c_.chance(0.2) ? -1 : 0.5 + c_.unit()) + "0 " + Num(c_.unit() * 200) + "cm ";
+    if (how == 0) return Cat({"1 0 0 1 ", Num((c_.unit() - 0.5) * 100), Num((c_.unit() - 0.5) * 100), "cm "});
+    if (how == 1)
+      return Cat({Num(0.5 + c_.unit()), "0 0 ", Num(c_.chance(0.2) ? -1 : 0.5 + c_.unit()), "0 ", Num(c_.unit() * 200), "cm "});
     const double a = c_.unit() * 0.8;
     return Num(std::cos(a)) + Num(std::sin(a)) + Num(-std::sin(a) + (how == 3 ? 0.3 : 0)) + Num(std::cos(a)) + "0 0 cm ";
   }
-  if (kind < 56) return path(true) + (c_.chance(0.5) ? "W n " : "W* n ");
-  if (kind < 76) return path() + paint();
+  if (kind < 56) return Cat({path(true), c_.chance(0.5) ? "W n " : "W* n "});
+  if (kind < 76) return Cat({path(), paint()});
   if (kind < 84) return text();
-  if (kind < 90) return listed_ ? path() + paint() : picture();
+  if (kind < 90) return listed_ ? Cat({path(), paint()}) : picture();
   if (kind < 93) return c_.chance(0.8) || listed_ ? "/Fm Do " : "/FmG Do ";
   return shading();
 }
@@ -465,7 +498,7 @@ std::string Generator::ext_gstates() {
         case 1: all += "/LC " + std::to_string(c_.below(3)) + " "; break;
         case 2: all += "/LJ " + std::to_string(c_.below(3)) + " "; break;
         case 3: all += "/ML " + Num(1 + c_.unit() * 9); break;
-        case 4: all += "/D [[" + Num(1 + c_.unit() * 6) + Num(1 + c_.unit() * 3) + "] " + Num(c_.unit() * 4) + "] "; break;
+        case 4: all += Cat({"/D [[", Num(1 + c_.unit() * 6), Num(1 + c_.unit() * 3), "] ", Num(c_.unit() * 4), "] "}); break;
         case 5: {
           const char *const kTransfers[] = {"/Identity", "6 0 R", "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2.2 >>",
                                             "[6 0 R /Identity 6 0 R /Identity]", "/Default"};
@@ -518,8 +551,8 @@ std::vector<std::string> Generator::objects(const std::string &form) {
       StreamObject("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 6 6] /XStep 9 /YStep 7 /Resources << >>",
                    "0 0 4 3 re f 1 1 m 5 5 l S"),
       // 11: the form drawn twice, 12: a transparency group.
-      StreamObject("/Type /XObject /Subtype /Form /BBox [-50 -50 645 892] /Matrix [1 0 0 1 " + Num(c_.unit() * 30) +
-                       Num(c_.unit() * 30) + "]",
+      StreamObject(Cat({"/Type /XObject /Subtype /Form /BBox [-50 -50 645 892] /Matrix [1 0 0 1 ", Num(c_.unit() * 30),
+                        Num(c_.unit() * 30), "]"}),
                    form),
       StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency >>",
                    colour() ? "0.2 0.6 0.3 rg 150 150 200 200 re f 0.9 0.9 0.1 rg 200 200 200 200 re f"
@@ -541,10 +574,23 @@ std::vector<std::string> Generator::objects(const std::string &form) {
       ImageObject("/Width 5 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 25 0 R", Samples(60, 7)),
       ImageObject("/Width 6 /Height 5 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 120]", Samples(30, 8)),
       ImageObject("/Width 6 /Height 5 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 20 0 R", Samples(90, 9)),
-      // 23: the soft mask.
+      // 25: the soft mask.
       ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", {0, 90, 255, 255, 160, 30}),
-      // 24: a function shading's function of two inputs.
+      // 26: a function shading's function of two inputs.
       StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{2 copy add 2 div}"),
+      // 27-29: profiles of a wide-gamut RGB and of grey, sRGB's space;
+      // 30-35: pictures through profiles: sRGB at 8 and 16 bits and with
+      // red and blue inverted by /Decode, the wide gamut's larger, grey at
+      // 8 bits and at 16 inverted.
+      StreamObject("/N 3 /Alternate /DeviceRGB", rgb_printer_profile()),
+      StreamObject("/N 1 /Alternate /DeviceGray", grey_profile()),
+      "[/ICCBased 5 0 R]",
+      ImageObject("/Width 7 /Height 5 /ColorSpace 29 0 R /BitsPerComponent 8", Samples(105, 10)),
+      ImageObject("/Width 3 /Height 4 /ColorSpace 29 0 R /BitsPerComponent 16", Samples(72, 11)),
+      ImageObject("/Width 5 /Height 3 /ColorSpace 29 0 R /BitsPerComponent 8 /Decode [1 0 0 1 1 0]", Samples(45, 12)),
+      ImageObject("/Width 40 /Height 31 /ColorSpace [/ICCBased 27 0 R] /BitsPerComponent 8", Samples(3720, 13)),
+      ImageObject("/Width 6 /Height 7 /ColorSpace [/ICCBased 28 0 R] /BitsPerComponent 8", Samples(42, 14)),
+      ImageObject("/Width 5 /Height 4 /ColorSpace [/ICCBased 28 0 R] /BitsPerComponent 16 /Decode [1 0]", Samples(40, 15)),
   };
 }
 
@@ -557,11 +603,12 @@ GeneratedPage Generator::page() {
   const std::string rgbRamp = colour() ? "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >>"
                                        : "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.1 0.1] /C1 [0.9 0.9 0.9] /N 1 >>";
   const std::string greyRamp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1] /C1 [0.9] /N 1 >>";
-  const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + Num(x()) + Num(y()) + Num(x()) + Num(y()) +
-                            "] /Extend [true true] " + rgbRamp + " >>";
-  const std::string radial = "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [" + Num(x()) + Num(y()) + Num(c_.unit() * 20) +
-                             Num(x()) + Num(y()) + Num(50 + c_.unit() * 300) + "] /Extend [" +
-                             (c_.chance(0.5) ? "true true" : "false true") + "] " + rgbRamp + " >>";
+  const std::string axial = Cat({"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [", Num(x()), Num(y()), Num(x()), Num(y()),
+                                 "] /Extend [true true] ", rgbRamp, " >>"});
+  const std::string radial =
+      Cat({"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [", Num(x()), Num(y()), Num(c_.unit() * 20), Num(x()), Num(y()),
+           Num(50 + c_.unit() * 300), "] /Extend [", c_.chance(0.5) ? "true true" : "false true", "] ", rgbRamp, " >>"});
+  const std::string patternShift = Num(c_.unit() * 50), radius = Num(100 + c_.unit() * 400);
   const std::string resources =
       "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
@@ -580,22 +627,26 @@ GeneratedPage Generator::page() {
       "/CalGray [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>] "
       "/PatRGB [/Pattern /DeviceRGB] >> "
       "/Pattern << /Tile 9 0 R /TileU 10 0 R /ShAx << /PatternType 2 /Shading " + axial + " >> "
-      "/ShRad << /PatternType 2 /Shading " + radial + " /Matrix [1 0 0 1 " + Num(c_.unit() * 50) + "0] >> >> "
+      "/ShRad << /PatternType 2 /Shading " + radial + " /Matrix [1 0 0 1 " + patternShift + "0] >> >> "
       "/Shading << /Ax " + axial + " /Rad " + radial +
       " /Fn << /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [500 0 0 700 50 60] /Function 26 0 R >> "
       "/AxG << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 595 842] " + greyRamp + " >> "
-      "/RadG << /ShadingType 3 /ColorSpace /DeviceGray /Coords [300 400 0 300 400 " + Num(100 + c_.unit() * 400) + "] " +
+      "/RadG << /ShadingType 3 /ColorSpace /DeviceGray /Coords [300 400 0 300 400 " + radius + "] " +
       greyRamp + " >> "
       "/AxSep << /ShadingType 2 /ColorSpace [/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] "
       "/C1 [0] /N 1 >>] /Coords [0 842 595 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> "
       "/XObject << /Fm 11 0 R /FmG 12 0 R /ImG 13 0 R /ImRGB 14 0 R /ImDec 15 0 R /ImIdx 16 0 R /Im16 17 0 R "
-      "/Im1 18 0 R /Im2 19 0 R /ImMask 20 0 R /ImMaskD 21 0 R /ImSM 22 0 R /ImKey 23 0 R /ImMasked 24 0 R >> " +
+      "/Im1 18 0 R /Im2 19 0 R /ImMask 20 0 R /ImMaskD 21 0 R /ImSM 22 0 R /ImKey 23 0 R /ImMasked 24 0 R "
+      "/ImICC 30 0 R /ImICC16 31 0 R /ImICCDec 32 0 R /ImICCWide 33 0 R /ImICCG 34 0 R /ImICCG16 35 0 R >> " +
       states;
   std::vector<std::string> objectsOfPage = objects(form);
   // Drawn over the rest, chosen after it, so that a seed's page is the
   // same but for them.
   if (c_.chance(0.5))
     for (int i = 1 + int(c_.below(3)); i > 0 && !c_.spent(); --i) out.content += (c_.chance(0.3) ? dashed_curve() : spread()) + "\n";
+  // Pictures through profiles likewise, on pages not taken as a list.
+  if (!bw() && !listed_ && c_.chance(0.4))
+    for (int i = 1 + int(c_.below(3)); i > 0 && !c_.spent(); --i) out.content += profiled_picture() + "\n";
   out.pdf = MiniPdf(out.content, resources, objectsOfPage);
   return out;
 }

@@ -3,9 +3,10 @@
 // space set in any order with numbers that repeat across spaces, graphics
 // state parameters direct and by ExtGState, saves and restores, matrices,
 // clips, paths, text in every render mode and spacing, images of every
-// depth and kind of mask, forms drawn twice, shadings and tiling patterns.
-// The choices come from a seed, or from a fuzzer's bytes, so that a page
-// found wrong is made again from what made it.
+// depth and kind of mask, pictures through colour profiles, forms drawn
+// twice, shadings and tiling patterns. The choices come from a seed, or
+// from a fuzzer's bytes, so that a page found wrong is made again from
+// what made it, whichever compiler builds the generator.
 #pragma once
 
 #include <cstddef>

@@ -4,9 +4,9 @@
 // the least rows a strip holds, of 33 and of 317 rows and of the job's own
 // size, in one bit, grey and colour, every band bit for bit but for the
 // rows that differ by design (whole_page_reference.hpp). The pages the
-// generator found wrong are kept by their seeds, named by the fault; those
-// whose faults are not mended yet are named apart and left out of the
-// range.
+// generator found wrong are kept by their seeds, named by the fault, and
+// so are those that differ by design, named by why; those whose faults are
+// not mended yet are named apart and left out of the range.
 //
 // By hand, over other seeds (a range, both ends in):
 //   MELV_GENERATED_SEEDS=1000-1999 build/ci/bin/melvprint_tests --gtest_filter='*GeneratedPages*'
@@ -110,21 +110,43 @@ std::pair<uint64_t, uint64_t> SeedRange() {
   return {1, kSeedsInCi};
 }
 
+// The pages whose strips differ from the whole page's drawing by design,
+// by why: held apart to that (RowsTheRendererRoundsAtTheStripsPlace...),
+// and left out of the seeds' range.
+const struct {
+  uint64_t seed;
+  const char *edge;
+} kByDesign[] = {
+    {84, "a form's marks under a matrix turned by 37 degrees, at 120 dpi"},
+    {23, "an uncoloured tiling pattern whose cells stand apart, filling a path under a turned matrix: the library "
+         "draws each cell as a form under the pattern's matrix made through the turned one and its inverse, so "
+         "that the cells' edges on whole pixels lie a rounding off them"},
+    {37, "an uncoloured tiling pattern whose cells stand apart, filling a path under a skewed matrix, as for seed 23"},
+    {172, "text filled with an axial shading pattern under a scaled matrix: the shading's colour at each pixel made "
+          "through the inverse of its matrix, whose sums round apart where the strip lies, a level apart at a few "
+          "pixels"},
+};
+
 // The pages found wrong whose faults are not mended yet, left out of the
 // seeds' range (and named in DISABLED_PagesFoundWrongNotYetMended).
 const struct {
   uint64_t seed;
   const char *fault;
 } kNotYetMended[] = {
-    {23, "an uncoloured tiling pattern filling a path under a turned matrix: four pixels of its cells' edges unlike "
-         "the renderer's own where the strip lies"},
-    {37, "an uncoloured tiling pattern filling a path under a skewed matrix, as for seed 23"},
-    {172, "text filled with an axial shading pattern under a scaled matrix: a few pixels of it unlike the "
-          "renderer's own where the strip lies"},
+    {86, "a picture under a wide-gamut RGB profile, enlarged three times: nearly every pixel of it unlike the "
+         "renderer's own, in every cut of strips alike"},
+    {98, "a picture under a wide-gamut RGB profile, skewed, as for seed 86"},
+    {1115, "a picture under a wide-gamut RGB profile, as for seed 86"},
+    {561, "a one-bit page: 233 pixels unlike the renderer's own from row 197, in every cut of strips alike"},
+    {634, "a grey page at 120 dpi: 10 dots unlike the renderer's own, in every cut of strips alike"},
+    {876, "a one-bit page: 1528 pixels unlike the renderer's own from the top row, in every cut of strips alike"},
+    {940, "a grey page: 13 dots unlike the renderer's own, in every cut of strips alike"},
+    {1018, "a grey page: a pixel unlike the renderer's own in the least strips and strips of 33 rows"},
 };
 
-bool NotYetMended(uint64_t seed) {
-  for (const auto &page : kNotYetMended)
+template <class Table>
+bool Holds(const Table &table, uint64_t seed) {
+  for (const auto &page : table)
     if (page.seed == seed) return true;
   return false;
 }
@@ -143,7 +165,7 @@ TEST_P(GeneratedPages, PrintAsTheWholePage) {
   }
   const auto [first, last] = SeedRange();
   for (uint64_t seed = first + GetParam(); seed <= last; seed += kBlocks) {
-    if (NotYetMended(seed)) continue;
+    if (Holds(kByDesign, seed) || Holds(kNotYetMended, seed)) continue;
     int byDesign = 0;
     const std::string fault = PageFault(seed, &byDesign);
     EXPECT_TRUE(fault.empty()) << "seed " << seed << ": " << fault;
@@ -171,6 +193,23 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
   for (const auto &page : found) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
 }
 
+// The seeds kept as cases make the pages they were found on whichever
+// compiler builds the generator: its content stream's FNV-1a digest.
+TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
+  const struct {
+    uint64_t seed, digest;
+  } kept[] = {
+      {3, 0x9fd2ead184bb168d},  {20, 0x6f7e901af32ed5f4}, {21, 0x4285750a7f1ee45f},
+      {23, 0x03e5b0e805130746}, {37, 0x4a56c9bb05341336}, {84, 0xab99f11e1a67cf54},
+      {88, 0x3f39b515f6ae522d}, {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b},
+  };
+  for (const auto &page : kept) {
+    uint64_t digest = 0xcbf29ce484222325;
+    for (const char c : PageOf(page.seed).content) digest = (digest ^ uint8_t(c)) * 0x100000001b3;
+    EXPECT_EQ(digest, page.digest) << "seed " << page.seed;
+  }
+}
+
 // The pages found wrong whose faults are not mended yet.
 TEST(GeneratedPages, DISABLED_PagesFoundWrongNotYetMended) {
   for (const auto &page : kNotYetMended) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
@@ -181,13 +220,7 @@ TEST(GeneratedPages, DISABLED_PagesFoundWrongNotYetMended) {
 // (moved up as the strip moves it, onto a bitmap of its size), and none
 // other.
 TEST(GeneratedPages, RowsTheRendererRoundsAtTheStripsPlaceDifferByDesign) {
-  const struct {
-    uint64_t seed;
-    const char *edge;
-  } moved[] = {
-      {84, "a form's marks under a matrix turned by 37 degrees, at 120 dpi"},
-  };
-  for (const auto &page : moved) {
+  for (const auto &page : kByDesign) {
     SCOPED_TRACE(page.edge);
     int movedRows = 0;
     for (const BandDifferences &found : Differences(PageOf(page.seed).pdf, DpiOf(page.seed))) {

@@ -143,15 +143,18 @@ const WholePage::Moved &WholePage::moved_up(const PdfDocument::StripPlace &place
   return moved_.back();
 }
 
-bool WholePage::as_drawn_moved(PdfDocument &pdf, LONG row, bool oneBit,
-                               const uint8_t *drawn) const {
+bool WholePage::as_drawn_moved(PdfDocument &pdf, const std::vector<PdfDocument::StripPlace> &strips, LONG row,
+                               bool oneBit, const uint8_t *drawn) const {
   const Paper paper = A4WithMargins(dpi_);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
   // The page lies on the sheet at actual size: its rows are the sheet's.
   const LONG pageRow = row + paper.offset.y;
-  // The row as the strip last drawn drew it, or else drawn alone.
-  std::optional<PdfDocument::StripPlace> place = pdf.strip_place();
+  // The row as the strip of the band that held it drew it, or else drawn
+  // alone.
+  std::optional<PdfDocument::StripPlace> place;
+  for (const PdfDocument::StripPlace &strip : strips)
+    if (strip.firstRow <= pageRow && pageRow < strip.firstRow + strip.rows) place = strip;
   EngineBitmap band(width, 1, oneBit ? BMF_1BPP : BMF_24BPP);
   if (!place || pageRow < place->firstRow) {
     std::string why;
@@ -198,10 +201,11 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
   EngineBitmap band(width, cut.bandRows, BMF_24BPP);
   for (LONG top = 0; top < paper.printableHeight; top += cut.bandRows) {
     if (!pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, found.error)) return found;
+    const std::vector<PdfDocument::StripPlace> places = pdf->band_places();
     for (LONG y = 0; y < cut.bandRows && top + y < paper.printableHeight; ++y) {
       const uint8_t *want = ReferenceRow(*colour_, top + y + paper.offset.y, margin_) + (paper.offset.x + margin_) * 3;
       if (std::memcmp(band.row(y), want, size_t(width) * 3) == 0) continue;
-      if (as_drawn_moved(*pdf, top + y, false, band.row(y))) {
+      if (as_drawn_moved(*pdf, places, top + y, false, band.row(y))) {
         ++found.movedRows;
         continue;
       }
@@ -217,6 +221,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
   EngineBitmap bits(width, cut.bandRows, BMF_1BPP), halftoned(width, cut.bandRows, BMF_1BPP);
   for (LONG top = 0; top + cut.bandRows <= paper.printableHeight; top += cut.bandRows) {
     if (!pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, found.error)) return found;
+    const std::vector<PdfDocument::StripPlace> places = pdf->band_places();
     // The halftone cell stays aligned on the sheet.
     POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
     const LONG left = paper.offset.x + margin_, upper = top + paper.offset.y + margin_;
@@ -228,7 +233,7 @@ BandDifferences WholePage::bands_differ(const std::string &pdfBytes, StripCut cu
     }
     for (LONG y = 0; y < cut.bandRows; ++y) {
       if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width + 7) / 8) == 0) continue;
-      if (as_drawn_moved(*pdf, top + y, true, bits.row(y))) {
+      if (as_drawn_moved(*pdf, places, top + y, true, bits.row(y))) {
         ++found.movedRows;
         continue;
       }

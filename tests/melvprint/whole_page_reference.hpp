@@ -115,10 +115,11 @@ class WholePage {
     std::unique_ptr<SplashBitmap> colour, grey;
   };
   const Moved &moved_up(const PdfDocument::StripPlace &place) const;
-  // Whether printable row `row`, as `drawn` in the band just made (or
-  // drawn again alone, where the strip that drew it is not the last), is
-  // what the renderer alone draws of it moved as its strip was.
-  bool as_drawn_moved(PdfDocument &pdf, LONG row, bool oneBit, const uint8_t *drawn) const;
+  // Whether printable row `row`, as `drawn` in the band just made from
+  // `strips` (or drawn again alone, where none of them held it), is what
+  // the renderer alone draws of it moved as the strip that held it was.
+  bool as_drawn_moved(PdfDocument &pdf, const std::vector<PdfDocument::StripPlace> &strips, LONG row, bool oneBit,
+                      const uint8_t *drawn) const;
 
   // The page the renderer alone draws: the strips' own, or the same page
   // written as the strips draw it.

@@ -102,4 +102,11 @@ std::string cmyk_printer_profile() {
 
 std::string builtin_srgb_profile() { return saved(cmsCreate_sRGBProfile()); }
 
+std::string grey_profile() {
+  cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+  cmsFreeToneCurve(gamma);
+  return saved(profile);
+}
+
 }  // namespace melv::test

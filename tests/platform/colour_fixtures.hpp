@@ -13,5 +13,7 @@ std::string rgb_printer_profile();
 std::string cmyk_printer_profile();
 // LittleCMS's own sRGB profile, saved.
 std::string builtin_srgb_profile();
+// A grey profile: D50 white, gamma 2.2.
+std::string grey_profile();
 
 }  // namespace melv::test

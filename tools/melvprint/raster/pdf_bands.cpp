@@ -295,7 +295,7 @@ PdfDocument::Drawings PdfDocument::drawings() const {
 std::optional<PdfDocument::StripPlace> PdfDocument::strip_place() const {
   if (!strip_ || strip_->device == nullptr) return std::nullopt;
   const StripDevice &device = *strip_->device;
-  return StripPlace{strip_->y, strip_->y - device.first_row(), strip_->width, device.bitmap_rows()};
+  return StripPlace{strip_->y, strip_->y - device.first_row(), strip_->width, device.bitmap_rows(), strip_->rows};
 }
 
 std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
@@ -518,8 +518,10 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   const LONG x0 = left - bandX, w = right - left;
   const LONG sx0 = left - placement.originX;  // the strip's column of band column x0
   POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
+  bandPlaces_.clear();
   for (LONG at = top; at < bottom;) {
     if (!hold_strip(index, placement, paper, bandX + bandW, at, format == BMF_1BPP, why)) return false;
+    if (const std::optional<StripPlace> place = strip_place()) bandPlaces_.push_back(*place);
     Strip &s = *strip_;
     SplashBitmap *bitmap = s.device->getBitmap();
     const int stride = bitmap->getRowSize();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plat/engine/engine.h"
 
@@ -164,16 +165,20 @@ class PdfDocument {
   };
   Drawings drawings() const;
 
-  // Where the strip last drawn lies: its first page row, the rows the page
-  // is moved up by onto its bitmap, and the bitmap's size (the renderer's
-  // sums are made there, and some bounded by it); nothing before the
-  // first. For tests that draw the page there.
+  // Where the strip last drawn lies: its first page row and the rows it
+  // holds, the rows the page is moved up by onto its bitmap, and the
+  // bitmap's size (the renderer's sums are made there, and some bounded by
+  // it); nothing before the first. For tests that draw the page there.
   struct StripPlace {
     LONG firstRow = 0;
     LONG movedUp = 0;
     LONG width = 0, bitmapRows = 0;
+    LONG rows = 0;
   };
   std::optional<StripPlace> strip_place() const;
+  // The places of the strips the last band's rows were taken from, in
+  // turn (a band may span several).
+  const std::vector<StripPlace> &band_places() const { return bandPlaces_; }
 
  private:
   struct Strip;
@@ -205,6 +210,7 @@ class PdfDocument {
   std::unique_ptr<NestingCheck> nesting_;
   uint64_t stripBytes_ = kStripBytes, smallStripBytes_ = kSmallStripBytes;
   std::unique_ptr<Strip> strip_;
+  std::vector<StripPlace> bandPlaces_;
   Drawings drawings_;
 };
 

@@ -1,6 +1,8 @@
 // The state root and the printers of the machine, as every tool meets them
 // (see tool_machine.hpp).
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -66,6 +68,93 @@ std::string added_from() {
   return graphics == sums.end() ? std::string() : graphics->second.source;
 }
 
+std::string state_root() {
+  char root[4096] = {};
+  const DWORD length = PlatHostStateRoot(root, sizeof root);
+  return length > 0 && length < sizeof root ? std::string(root, length) : std::string();
+}
+
+// The host file of the spooler's record of printer `name` (`driver`: of
+// driver `name`); empty when the platform names none.
+std::string record_file(const std::string &name, bool driver) {
+  const std::u16string wide_name = wide(name);
+  char host[4096];
+  const DWORD length = PlatSpoolerRecordFile(reinterpret_cast<LPCWSTR>(wide_name.c_str()), driver, host, sizeof host);
+  return length > 0 && length < sizeof host ? std::string(host, length) : std::string();
+}
+
+// The folder melvprint sets its own printer's driver up in: a root that
+// holds it had melvprint's printer.
+std::string own_driver_folder() {
+  const std::string root = state_root();
+  return root.empty() ? root : root + "/" + kOwnDriverFolder;
+}
+
+// Whether melvprint set its own printer `printer` up in this root.
+bool set_up_by_melvprint(const std::string &printer) {
+  struct stat st {};
+  return printer == kOwnPrinter && ::lstat(own_driver_folder().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool had_own_printer(const std::string &printer) {
+  if (!set_up_by_melvprint(printer)) return false;
+  // A root that still lists a printer lost none of its records unseen: its
+  // own printer was removed, and another takes its place.
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  return needed == 0;
+}
+
+namespace {
+
+// The add that puts the printer back (in parentheses, to be run as it
+// stands, when its folder is known): melvprint's own as melvprint set it
+// up, another from the folder its driver was added from.
+std::string printer_add(const std::string &printer) {
+  if (set_up_by_melvprint(printer))
+    return "(melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
+           escaped(shell_word(own_driver_folder())) + " --port " +
+           escaped(shell_word(state_root() + "/" + kOwnPortFolder)) + ")";
+  const std::string source = added_from();
+  if (source.empty()) return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir DIR";
+  return "(melvspool add " + escaped(shell_word(printer)) + " --driver-dir " + escaped(shell_word(source)) + ")";
+}
+
+// The name of the driver the record of printer `name` gives; empty when it
+// cannot be read.
+std::string driver_of(const std::string &name) {
+  HANDLE printer = nullptr;
+  const std::u16string printer_name = wide(name);
+  PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(printer_name.c_str()), &printer, &read)) return {};
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  std::string driver;
+  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+    PRINTER_INFO_2W record;
+    std::memcpy(&record, info.data(), sizeof record);
+    if (record.pDriverName != nullptr) driver = narrow(reinterpret_cast<const char16_t *>(record.pDriverName));
+  }
+  ClosePrinter(printer);
+  return driver;
+}
+
+// A printer's damaged or missing driver record, named by its file.
+std::string unreadable_record_of_driver(const std::string &printer, const std::string &detail) {
+  const bool missing = detail == "missing", set_aside = detail.empty();
+  const std::string driver = driver_of(printer);
+  const std::string file = driver.empty() ? std::string() : record_file(driver, true);
+  const std::string repair = repair_by_add(printer, added_from());
+  if (file.empty()) return unreadable_driver_record(printer, missing, set_aside, repair);
+  const std::string named = escaped(file) + ": the spooler's record of driver " + escaped(shell_word(driver)) +
+                            " of printer " + escaped(shell_word(printer));
+  if (missing) return named + " is missing: " + repair;
+  return named + " is damaged" + (set_aside ? ", set aside as " + escaped(file) + ".damaged: " : " and cannot be set aside: ") + repair;
+}
+
 // The first of the driver's files that it only reads (driver_sums.hpp) and
 // is not as the add that installed it left it, or, where no add kept a
 // record of it (a driver put in place otherwise), that stands there but
@@ -118,6 +207,20 @@ std::string damaged_driver_file_after_installs(const DRIVER_INFO_3W &driver, con
 }
 
 }  // namespace
+
+// A printer's damaged record, named by its file, with the add that puts
+// the printer back: what it held stays in the file it was set aside as.
+std::string damaged_record_of_printer(const std::string &printer, bool set_aside) {
+  const std::string file = record_file(printer, false);
+  if (file.empty()) return damaged_printer_record(printer, set_aside);
+  if (!set_aside)
+    return escaped(file) + ": the spooler's record of printer " + escaped(shell_word(printer)) +
+           " is damaged and cannot be set aside: move it aside (mv " + escaped(shell_word(file)) + " " +
+           escaped(shell_word(file + ".damaged-" + std::to_string(::getpid()))) + ") and add the printer again";
+  return escaped(file) + ": the spooler's record of printer " + escaped(shell_word(printer)) +
+         " is damaged, set aside as " + escaped(file) + ".damaged with the settings saved in it: add the printer again " +
+         printer_add(printer);
+}
 
 std::string file_error_words(unsigned long error) {
   // The platform's errors of the system's, as the layer makes them of errno.
@@ -198,11 +301,10 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
       err << not_this_drivers_printer(name) << " (its graphics driver is " << escaped(detail) << ")\n";
       return kExitFaults;
     case PrinterFound::damaged:
-      err << damaged_printer_record(name, detail.empty()) << '\n';
+      err << damaged_record_of_printer(name, detail.empty()) << '\n';
       return kExitFileError;
     case PrinterFound::driverless:
-      err << unreadable_driver_record(name, detail == "missing", detail.empty(), repair_by_add(name, added_from()))
-          << '\n';
+      err << unreadable_record_of_driver(name, detail) << '\n';
       return kExitFileError;
     case PrinterFound::damaged_file:
       err << escaped(name) << ": " << detail << '\n';
@@ -212,6 +314,13 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
       return kExitFileError;
     case PrinterFound::missing:
       break;
+  }
+  if (had_own_printer(name)) {
+    const std::string file = record_file(name, false);
+    err << escaped(file.substr(0, file.rfind('/'))) << ": holds no record of printer " << escaped(shell_word(name))
+        << ", which melvprint set up in this state root: lost, with the settings saved in it; add it again "
+        << printer_add(name) << '\n';
+    return kExitFileError;
   }
   err << no_such_printer(name) << '\n';
   return kExitFileError;

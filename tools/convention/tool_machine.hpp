@@ -16,6 +16,25 @@ namespace melv::tool {
 // false after reporting why it cannot hold the machine.
 bool check_state_root(const Tool &tool, std::ostream &err);
 
+// melvprint's own printer, which it sets up in a state root that has none,
+// and below the root the folder it gathers that printer's driver files in
+// and the printer's port folder.
+inline constexpr const char *kOwnPrinter = "Kestro MELV";
+inline constexpr const char *kOwnDriverFolder = "melvprint-driver";
+inline constexpr const char *kOwnPortFolder = "drives/c/melvprint/port";
+
+// Whether `printer` is melvprint's own, the root shows melvprint set it up
+// (its driver folder is there) and the root lists no printer at all: the
+// spooler's records were lost, the settings saved in them with them, and
+// setting the printer up anew would hide that.
+bool had_own_printer(const std::string &printer);
+
+// "FILE: the spooler's record of printer 'NAME' is damaged, set aside as
+// FILE.damaged with the settings saved in it: add the printer again (ADD)",
+// or "... is damaged and cannot be set aside: move it aside (mv ...) and add
+// the printer again" (`set_aside` false): FILE the record's host file.
+std::string damaged_record_of_printer(const std::string &printer, bool set_aside);
+
 enum class PrinterFound {
   ours,     // its graphics driver is this driver's (melvgr)
   missing,  // no printer of that name
@@ -44,7 +63,8 @@ std::string file_error_words(unsigned long error);
 
 // Reports a printer that is not one of this driver's in the shared words;
 // the exit code: 3 for one that is not there or cannot be opened, 1 for
-// another driver's.
+// another driver's. A damaged or missing record is named by its file, with
+// the add that puts the printer or its driver back.
 int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, PrinterFound found,
                   const std::string &detail);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -107,6 +108,47 @@ bool had_own_printer(const std::string &printer) {
   return needed == 0;
 }
 
+std::string host_path_of(const std::u16string &path) {
+  if (std::string host = host_of(path); !host.empty()) return host;
+  // The platform maps no path through a drive folder that is no folder:
+  // the way to it is named by its words.
+  const std::string root = state_root();
+  if (root.empty() || path.size() < 3 || path[1] != u':' || path[2] != u'\\') return {};
+  const char16_t drive = path[0] >= u'a' && path[0] <= u'z' ? path[0] : static_cast<char16_t>(path[0] + (u'a' - u'A'));
+  if (drive < u'a' || drive > u'z') return {};
+  std::string rest = narrow(path.substr(3));
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  return root + "/drives/" + static_cast<char>(drive) + (rest.empty() ? "" : "/" + rest);
+}
+
+BlockedWay blocked_way(const std::string &folder) {
+  BlockedWay way;
+  const std::string root = state_root();
+  if (root.empty() || !folder.starts_with(root + "/")) return way;
+  for (std::size_t slash = root.size(); slash != std::string::npos;) {
+    slash = folder.find('/', slash + 1);
+    const std::string entry = folder.substr(0, slash);
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) {
+      if (errno == ENOENT) way.missing = entry;
+      return way;
+    }
+    // A link is judged where the way is taken: it may lead out of the root.
+    if (S_ISLNK(st.st_mode)) return way;
+    if (!S_ISDIR(st.st_mode)) {
+      way.entry = entry;
+      way.what = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISREG(st.st_mode) ? "a file" : "no folder";
+      return way;
+    }
+  }
+  return way;
+}
+
+std::string set_aside_command(const std::string &entry) {
+  return "mv " + escaped(shell_word(entry)) + " " + escaped(shell_word(entry + ".damaged"));
+}
+
 namespace {
 
 // The add that puts the printer back (in parentheses, to be run as it
@@ -120,6 +162,30 @@ std::string printer_add(const std::string &printer) {
   const std::string source = added_from();
   if (source.empty()) return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir DIR";
   return "(melvspool add " + escaped(shell_word(printer)) + " --driver-dir " + escaped(shell_word(source)) + ")";
+}
+
+// The add that installs the driver's files of printer `printer` again,
+// from melvprint's own driver folder or the one the driver was added from.
+std::string reinstall(const std::string &printer) {
+  const std::string source = set_up_by_melvprint(printer) ? own_driver_folder() : added_from();
+  return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
+         (source.empty() ? std::string("DIR") : escaped(shell_word(source)));
+}
+
+// Why the driver folder `folder` (host path) of printer `printer` cannot be
+// reached, from the state root down: an entry on the way that is no
+// folder, or a folder that is missing, with the commands that put it back.
+// Empty when the way is clear.
+std::string driver_folder_way(const std::string &folder, const std::string &printer) {
+  const BlockedWay way = blocked_way(folder);
+  if (!way.entry.empty())
+    return "the driver folder " + escaped(folder) + " cannot be reached: " + escaped(way.entry) + " is " + way.what +
+           " in place of a folder: move it aside and install the driver's files again (" +
+           set_aside_command(way.entry) + " && " + reinstall(printer) + ")";
+  if (!way.missing.empty())
+    return "the driver folder " + escaped(folder) + " is missing from " + escaped(way.missing) +
+           " down: install the driver's files again (" + reinstall(printer) + ")";
+  return {};
 }
 
 // The name of the driver the record of printer `name` gives; empty when it
@@ -277,6 +343,18 @@ PrinterFound find_printer(const std::string &name, std::string &detail, bool loa
   const std::u16string path = read_driver && record.pDriverPath != nullptr ? record.pDriverPath : u"";
   detail = narrow(path.substr(path.rfind(u'\\') + 1));
   if (strcasecmp(detail.c_str(), kGraphicsDriver) != 0) return PrinterFound::foreign;
+  // The driver's files are judged only where the way to them is clear.
+  if (const std::string host = host_path_of(path); !host.empty()) {
+    std::string damage = driver_folder_way(host.substr(0, host.rfind('/')), name);
+    struct stat st {};
+    if (damage.empty() && ::lstat(host.c_str(), &st) != 0 && errno == ENOENT)
+      damage = "the driver's file " + escaped(narrow(path)) + " is missing: install the driver's files again (" +
+               reinstall(name) + ")";
+    if (!damage.empty()) {
+      detail = std::move(damage);
+      return PrinterFound::damaged_file;
+    }
+  }
   if (std::string damage = damaged_driver_file_after_installs(record, name); !damage.empty()) {
     detail = std::move(damage);
     return PrinterFound::damaged_file;

@@ -35,6 +35,27 @@ bool had_own_printer(const std::string &printer);
 // the printer again" (`set_aside` false): FILE the record's host file.
 std::string damaged_record_of_printer(const std::string &printer, bool set_aside);
 
+// The host path of a platform path: as the platform maps it, else (a drive
+// folder on the way that is no folder) by its words below the root's
+// drives/; empty for another kind of path.
+std::string host_path_of(const std::u16string &path);
+
+// The way from the state root down to a folder (a host path below it, the
+// folder itself included): its first entry that is there but no folder
+// (`entry`, and `what` it is: "a file", "a FIFO", "no folder"), else its
+// first folder that is missing (`missing`); both empty when the way is
+// clear, or leads through a link (judged where it is taken).
+struct BlockedWay {
+  std::string entry;
+  std::string what;
+  std::string missing;
+};
+BlockedWay blocked_way(const std::string &folder);
+
+// The command that moves a damaged entry aside, keeping it:
+// "mv ENTRY ENTRY.damaged".
+std::string set_aside_command(const std::string &entry);
+
 enum class PrinterFound {
   ours,     // its graphics driver is this driver's (melvgr)
   missing,  // no printer of that name

@@ -647,6 +647,14 @@ int Job::run() {
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
   if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
+  // The spooler makes a missing port folder; one it cannot reach is named.
+  if (const tool::BlockedWay way = tool::blocked_way(jobFolder_); !way.entry.empty()) {
+    err_ << kTool.name << ": " << tool::escaped(printer_) << ": its port folder " << tool::escaped(jobFolder_)
+         << " cannot be reached: " << tool::escaped(way.entry) << " is " << way.what
+         << " in place of a folder: move it aside (" << tool::set_aside_command(way.entry)
+         << ") and the next job makes the folder anew\n";
+    return tool::kExitFileError;
+  }
   // Another user who can write the port could swap the job for their own:
   // refused as a root others can write is.
   if (tool::others_can_write(jobFolder_)) {

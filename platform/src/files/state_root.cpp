@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "host_files.hpp"
 #include "plat/errors.h"
@@ -80,9 +82,12 @@ std::string set_aside_folder(int root, const std::string &folder) {
 }
 
 // Whether the stores' folders are folders (a link is another matter: the
-// calls that meet one refuse it). One with something else in its place is
-// set aside and made anew (set_aside_folder); `why` names the first that
-// cannot be, and the removal that lets the next run make it anew.
+// calls that meet one refuse it). A spooler's folder with something else
+// in its place is set aside and made anew (set_aside_folder): the tools
+// then name each printer or driver whose record it took, with the add that
+// puts it back, which a removal named here would leave for a second run to
+// find. `why` names the first other folder, or one that cannot be set
+// aside, and the removal that lets the next run make it anew.
 bool store_folders_are_folders(int root, const std::string &path, std::string &why) {
   for (const char *folder : kStoreFolders) {
     struct stat st {};
@@ -90,7 +95,7 @@ bool store_folders_are_folders(int root, const std::string &path, std::string &w
       continue;
     const std::string host = path + "/" + folder;
     const char *what = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISREG(st.st_mode) ? "a file" : "no folder";
-    if (st.st_uid == ::geteuid()) {
+    if (std::string_view(folder).starts_with("spooler") && st.st_uid == ::geteuid()) {
       if (const std::string aside = set_aside_folder(root, folder); !aside.empty()) {
         std::fprintf(stderr, "melvplat: %s: a folder of the state root was %s; set aside as %s/%s, the folder made anew\n",
                      host.c_str(), what, path.c_str(), aside.c_str());

@@ -223,7 +223,7 @@ TEST(Melvspool, AFolderInPlaceOfARecordIsSetAsideOrSaidSo) {
   const std::string named = "melvspool: " + record.string() + ": the spooler's record of printer B is damaged";
   const Case cases[] = {
       {"set aside", 0, named + ", set aside as " + record.string() + ".damaged with the settings saved in it: add the printer again", 0, ""},
-      {"no room to set it aside", 99, named + " and cannot be set aside: move it aside (mv ", 3,
+      {"no room to set it aside", 99, named + " and cannot be set aside: move it aside and ", 3,
        "melvspool: cannot add printer 'B': the spooler's record of this printer is damaged and cannot be set aside"},
   };
   for (const Case &c : cases) {

@@ -151,17 +151,36 @@ std::string set_aside_command(const std::string &entry) {
 
 namespace {
 
-// The add that puts the printer back (in parentheses, to be run as it
-// stands, when its folder is known): melvprint's own as melvprint set it
-// up, another from the folder its driver was added from.
-std::string printer_add(const std::string &printer) {
+// The add that puts the printer back: melvprint's own as melvprint set it
+// up, another from the folder its driver was added from; empty when that
+// folder is not known.
+std::string printer_add_command(const std::string &printer) {
   if (set_up_by_melvprint(printer))
-    return "(melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
+    return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
            escaped(shell_word(own_driver_folder())) + " --port " +
-           escaped(shell_word(state_root() + "/" + kOwnPortFolder)) + ")";
+           escaped(shell_word(state_root() + "/" + kOwnPortFolder));
   const std::string source = added_from();
-  if (source.empty()) return "melvspool add " + escaped(shell_word(printer)) + " --driver-dir DIR";
-  return "(melvspool add " + escaped(shell_word(printer)) + " --driver-dir " + escaped(shell_word(source)) + ")";
+  return source.empty() ? source
+                        : "melvspool add " + escaped(shell_word(printer)) + " --driver-dir " +
+                              escaped(shell_word(source));
+}
+
+// "add the printer again (COMMAND)", first running `before` when given.
+std::string printer_add(const std::string &printer, const std::string &before = {}) {
+  const std::string add = printer_add_command(printer);
+  if (add.empty())
+    return (before.empty() ? "" : "(" + before + "), then ") + "add the printer again: melvspool add " +
+           escaped(shell_word(printer)) + " --driver-dir DIR, DIR the folder its driver was added from";
+  return "add the printer again (" + (before.empty() ? "" : before + " && ") + add + ")";
+}
+
+// The first name beside `file` that nothing has: "FILE.damaged", then
+// "FILE.damaged.2" ...
+std::string free_aside_name(const std::string &file) {
+  std::string name = file + ".damaged";
+  struct stat st {};
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0; ++n) name = file + ".damaged." + std::to_string(n);
+  return name;
 }
 
 // The add that installs the driver's files of printer `printer` again,
@@ -218,7 +237,8 @@ std::string unreadable_record_of_driver(const std::string &printer, const std::s
   const std::string named = escaped(file) + ": the spooler's record of driver " + escaped(shell_word(driver)) +
                             " of printer " + escaped(shell_word(printer));
   if (missing) return named + " is missing: " + repair;
-  return named + " is damaged" + (set_aside ? ", set aside as " + escaped(file) + ".damaged: " : " and cannot be set aside: ") + repair;
+  return named + " is damaged" +
+         (set_aside ? ", set aside as " + escaped(file) + ".damaged: " : " and cannot be set aside: ") + repair;
 }
 
 // The first of the driver's files that it only reads (driver_sums.hpp) and
@@ -279,12 +299,11 @@ std::string damaged_driver_file_after_installs(const DRIVER_INFO_3W &driver, con
 std::string damaged_record_of_printer(const std::string &printer, bool set_aside) {
   const std::string file = record_file(printer, false);
   if (file.empty()) return damaged_printer_record(printer, set_aside);
+  const std::string named = escaped(file) + ": the spooler's record of printer " + escaped(shell_word(printer));
   if (!set_aside)
-    return escaped(file) + ": the spooler's record of printer " + escaped(shell_word(printer)) +
-           " is damaged and cannot be set aside: move it aside (mv " + escaped(shell_word(file)) + " " +
-           escaped(shell_word(file + ".damaged-" + std::to_string(::getpid()))) + ") and add the printer again";
-  return escaped(file) + ": the spooler's record of printer " + escaped(shell_word(printer)) +
-         " is damaged, set aside as " + escaped(file) + ".damaged with the settings saved in it: add the printer again " +
+    return named + " is damaged and cannot be set aside: move it aside and " +
+           printer_add(printer, "mv " + escaped(shell_word(file)) + " " + escaped(shell_word(free_aside_name(file))));
+  return named + " is damaged, set aside as " + escaped(file) + ".damaged with the settings saved in it: " +
          printer_add(printer);
 }
 
@@ -396,7 +415,7 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
   if (had_own_printer(name)) {
     const std::string file = record_file(name, false);
     err << escaped(file.substr(0, file.rfind('/'))) << ": holds no record of printer " << escaped(shell_word(name))
-        << ", which melvprint set up in this state root: lost, with the settings saved in it; add it again "
+        << ", which melvprint set up in this state root: lost, with the settings saved in it; "
         << printer_add(name) << '\n';
     return kExitFileError;
   }

@@ -31,8 +31,9 @@ bool had_own_printer(const std::string &printer);
 
 // "FILE: the spooler's record of printer 'NAME' is damaged, set aside as
 // FILE.damaged with the settings saved in it: add the printer again (ADD)",
-// or "... is damaged and cannot be set aside: move it aside (mv ...) and add
-// the printer again" (`set_aside` false): FILE the record's host file.
+// or "... is damaged and cannot be set aside: move it aside and add the
+// printer again (mv FILE FREE && ADD)" (`set_aside` false): FILE the
+// record's host file, FREE a name beside it that nothing has.
 std::string damaged_record_of_printer(const std::string &printer, bool set_aside);
 
 // The host path of a platform path: as the platform maps it, else (a drive

@@ -6,6 +6,9 @@
 // a job, an add, a save and a secret, its entries found by listing it, so
 // a new entry is covered as it comes. Modes are tried by another user
 // (nobody, the root's owner), whom they stop; root passes through them.
+// MELV_DAMAGE_ENTRIES and MELV_DAMAGE_TOOLS (fnmatch patterns, '*' crossing
+// '/') run only the cases of the entries and tools they match, for work on
+// one of them.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -103,14 +106,37 @@ struct Case {
   double seconds = 0;  // how long it took, for the report
 };
 
-// Every damage that fits every entry, for every tool.
+// Whether `text` matches the pattern in the environment variable `name`
+// (any text when it is unset or empty).
+bool Chosen(const char *name, const std::string &text) {
+  const char *pattern = std::getenv(name);
+  return pattern == nullptr || *pattern == '\0' || ::fnmatch(pattern, text.c_str(), 0) == 0;
+}
+
+bool Filtered() {
+  for (const char *name : {"MELV_DAMAGE_ENTRIES", "MELV_DAMAGE_TOOLS"})
+    if (const char *pattern = std::getenv(name); pattern != nullptr && *pattern != '\0') return true;
+  return false;
+}
+
+// Every damage that fits every chosen entry, for every chosen tool.
 std::vector<Case> Cases(const fs::path &templ, bool modes) {
   std::vector<Case> cases;
   for (const Entry &entry : ListEntries(templ))
-    for (const Damage &damage : Damages())
-      if (damage.mode == modes && damage.fits(entry))
-        for (const ToolCase &tool : Tools()) cases.push_back({entry, &damage, &tool, {}});
+    if (Chosen("MELV_DAMAGE_ENTRIES", entry.path))
+      for (const Damage &damage : Damages())
+        if (damage.mode == modes && damage.fits(entry))
+          for (const ToolCase &tool : Tools())
+            if (Chosen("MELV_DAMAGE_TOOLS", tool.name)) cases.push_back({entry, &damage, &tool, {}});
   return cases;
+}
+
+// Whether a case of those run falls under the known fault's row.
+bool Covers(const std::vector<Case> &cases, const KnownFault &fault) {
+  return std::any_of(cases.begin(), cases.end(), [&](const Case &c) {
+    return ::fnmatch(fault.entry, c.entry.path.c_str(), 0) == 0 && ::fnmatch(fault.damage, c.damage->name, 0) == 0 &&
+           ::fnmatch(fault.tool, c.tool->name, 0) == 0;
+  });
 }
 
 // What the root's links lead to outside it (the build's files): none may
@@ -210,7 +236,9 @@ void Try(const std::string &user_name, uid_t user, bool modes) {
     }
   }
   for (const KnownFault &fault : KnownFaults())
-    if (::fnmatch(fault.user, user_name.c_str(), 0) == 0 && !still.contains(&fault))
+    // A chosen few cases judge only the rows they fall under.
+    if (::fnmatch(fault.user, user_name.c_str(), 0) == 0 && !still.contains(&fault) &&
+        (!Filtered() || Covers(cases, fault)))
       ADD_FAILURE() << "mended: " << fault.entry << " " << fault.damage << ", " << fault.tool << " as " << fault.user
                     << " (" << fault.why << "): remove its row from the known faults";
   std::cout << cases.size() << " runs as " << user_name << ": " << ok << " ok, " << known << " known faults\n";

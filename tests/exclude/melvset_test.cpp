@@ -180,7 +180,7 @@ TEST_F(Melvset, ADamagedPrinterIsNotNoSuchPrinter) {
   melv::test::write_file(fs::relative(record, melv::test::root()), bytes);
   const auto damaged = melvset({"Kestro A"});
   EXPECT_EQ(damaged.code(), 3);
-  EXPECT_NE(damaged.err.find("Kestro A: the spooler's record of this printer is damaged"), std::string::npos)
+  EXPECT_NE(damaged.err.find(record.string() + ": the spooler's record of printer 'Kestro A' is damaged"), std::string::npos)
       << damaged.err;
   EXPECT_EQ(damaged.err.find("no such printer"), std::string::npos) << damaged.err;
 }

@@ -412,28 +412,40 @@ TEST(DriverRecord, AJobRemovesWhatAKilledAddLeft) {
 }
 
 // The spooler's records damaged outside the tools: the job that meets one
-// prints (the layer names what it set aside, and melvprint sets its own
-// printer up anew, never taking another printer of the driver, with that
-// one's defaults, in its place), or exits 3 with one line saying what is
-// wrong and the add that repairs it; after that add the job prints.
+// prints (the layer names what it set aside), or exits 3 with one line
+// naming the record's file and the add that repairs it, never printing on
+// another printer of the driver, with that one's defaults, nor on its own
+// set up anew without the settings saved in the lost record; after that
+// add the job prints.
 TEST(DriverRecord, DamagedSpoolerRecordsEndInAJobThatPrintsOrTheirRepair) {
   const Outside outside;
   const Machine machine(outside.path());
   ASSERT_EQ(machine.Add("Another").code(), 0);
   const Finished saved = run_program(MELV_TOOL_MELVSET, {"Another", "--save", "-o", "COPIES=7"});
   ASSERT_EQ(saved.code(), 0) << saved.err;
+  const std::string printer_record = "spooler/printers/KESTRO%0020MELV.printer";
   const std::string driver_record = "spooler/drivers/KESTRO%0020MELV%0020DRIVER.driver";
+  const std::string driver_dir = (root() / "melvprint-driver").string();
+  const std::string readd = "(melvspool add 'Kestro MELV' --driver-dir " + driver_dir + " --port " +
+                            (root() / "drives/c/melvprint/port").string() + ")";
   const struct {
     const char *what;
     std::string file;
     std::string bytes;
     std::string job_says;  // empty: the job prints
+    std::vector<std::string> repair;
   } cases[] = {
-      {"an empty printer record", "spooler/printers/KESTRO%0020MELV.printer", "", ""},
-      {"job numbers of other bytes", "spooler/jobs.ids", std::string(300, '\xa5'), ""},
+      {"an empty printer record", printer_record, "",
+       "melvprint: " + (root() / printer_record).string() + ": the spooler's record of printer 'Kestro MELV' is "
+       "damaged, set aside as " + (root() / printer_record).string() + ".damaged with the settings saved in it: add "
+       "the printer again " + readd,
+       {"add", "Kestro MELV", "--driver-dir", driver_dir, "--port", (root() / "drives/c/melvprint/port").string()}},
+      {"job numbers of other bytes", "spooler/jobs.ids", std::string(300, '\xa5'), "", {}},
       {"a cut driver record", driver_record, read_file(root() / driver_record).substr(0, 100),
-       "melvprint: Kestro MELV: the spooler's record of its driver is damaged (set aside; melvspool add 'Kestro MELV' "
-       "--driver-dir " + (root() / "melvprint-driver").string() + " installs the driver's files again)"},
+       "melvprint: " + (root() / driver_record).string() + ": the spooler's record of driver 'Kestro MELV Driver' "
+       "of printer 'Kestro MELV' is damaged, set aside as " + (root() / driver_record).string() + ".damaged: "
+       "melvspool add 'Kestro MELV' --driver-dir " + driver_dir + " installs the driver's files again",
+       {"add", "Kestro MELV", "--driver-dir", driver_dir}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -453,12 +465,11 @@ TEST(DriverRecord, DamagedSpoolerRecordsEndInAJobThatPrintsOrTheirRepair) {
     for (std::string line; std::getline(lines, line);)
       if (line.starts_with("melvprint: ")) said.push_back(line);
     EXPECT_EQ(said, std::vector<std::string>{c.job_says}) << job.err;
-    // The add it names, under the printer's own name.
-    const Finished add = run_program(MELV_TOOL_MELVSPOOL,
-                                     {"add", "Kestro MELV", "--driver-dir", (root() / "melvprint-driver").string()});
+    const Finished add = run_program(MELV_TOOL_MELVSPOOL, c.repair);
     ASSERT_EQ(add.code(), 0) << add.err;
     const Finished next = machine.Job();
     EXPECT_EQ(next.code(), 0) << next.err;
+    EXPECT_NE(next.out.find("printer:    Kestro MELV\n"), std::string::npos) << next.out;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -217,14 +218,14 @@ TEST(Melvspool, AFolderInPlaceOfARecordIsSetAsideOrSaidSo) {
     int added;
     std::string add_said;
   };
+  const std::filesystem::path record = melv::test::root() / "spooler/printers/B.printer";
+  // The record named by its file, and how the tool's one line begins.
+  const std::string named = "melvspool: " + record.string() + ": the spooler's record of printer B is damaged";
   const Case cases[] = {
-      {"set aside", 0, "melvspool: B: the spooler's record of this printer is damaged (set aside; add the printer again)\n",
-       0, ""},
-      {"no room to set it aside", 99,
-       "melvspool: B: the spooler's record of this printer is damaged and cannot be set aside\n", 3,
+      {"set aside", 0, named + ", set aside as " + record.string() + ".damaged with the settings saved in it: add the printer again", 0, ""},
+      {"no room to set it aside", 99, named + " and cannot be set aside: move it aside and ", 3,
        "melvspool: cannot add printer 'B': the spooler's record of this printer is damaged and cannot be set aside"},
   };
-  const std::filesystem::path record = melv::test::root() / "spooler/printers/B.printer";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(melvspool({"add", "B", "--driver-dir", kDriverDir}).code(), 0);
@@ -239,7 +240,8 @@ TEST(Melvspool, AFolderInPlaceOfARecordIsSetAsideOrSaidSo) {
     std::istringstream lines(jobs.err);
     for (std::string line; std::getline(lines, line);)
       if (line.starts_with("melvspool: ")) tool_lines += line + "\n";
-    EXPECT_EQ(tool_lines, c.said) << jobs.err;
+    EXPECT_EQ(tool_lines.substr(0, c.said.size()), c.said) << jobs.err;
+    EXPECT_EQ(std::count(tool_lines.begin(), tool_lines.end(), '\n'), 1) << jobs.err;
     const auto added = melvspool({"add", "B", "--driver-dir", kDriverDir});
     EXPECT_EQ(added.code(), c.added) << added.err;
     EXPECT_EQ(added.err.substr(0, c.add_said.size()), c.add_said) << added.err;

@@ -397,22 +397,37 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
   EXPECT_EQ(add.code(), 0) << add.err;
 }
 
-// A file in the driver folder's place: the add names it and the removal
-// that repairs it, not a change of mode that cannot; once it is removed,
-// the add makes the folder anew.
-TEST(ReplacedFiles, AFileInTheDriverFolderPlaceIsNamedWithItsRemoval) {
-  ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
-  fs::remove_all(DriverFolder());
-  write_file(fs::relative(DriverFolder(), root()), "a file where the folder was");
-  const Finished refused = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
-  EXPECT_EQ(refused.code(), 3) << refused.err;
-  const std::string host = DriverFolder().string();
-  EXPECT_NE(refused.err.find(host + " is no folder: remove it (rm " + host + ")"), std::string::npos) << refused.err;
-  ASSERT_TRUE(fs::remove(DriverFolder()));
-  const Finished added = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
-  EXPECT_EQ(added.code(), 0) << added.err;
-  for (const char *file : kDriverFiles)
-    EXPECT_EQ(read_file(DriverFolder() / file), read_file(kDriverDir / file)) << file;
+// A file in the place of the driver folder, or of a folder on the way to
+// it: the add names it and the command that moves it aside, not a change of
+// mode that cannot repair it; once it is moved, the add makes the folders
+// anew.
+TEST(ReplacedFiles, AFileOnTheWayToTheDriverFolderIsNamedWithItsSettingAside) {
+  const struct {
+    const char *what;
+    fs::path entry;
+  } cases[] = {
+      {"the driver folder", DriverFolder()},
+      {"a folder on the way", DriverFolder().parent_path().parent_path()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(melvspool({"add", "First", "--driver-dir", kDriverDir.string()}).code(), 0);
+    fs::remove_all(c.entry);
+    write_file(fs::relative(c.entry, root()), "a file where the folder was");
+    const Finished refused = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+    EXPECT_EQ(refused.code(), 3) << refused.err;
+    const std::string host = c.entry.string();
+    EXPECT_NE(refused.err.find(host + " is a file in place of a folder: move it aside (mv " + host + " " + host +
+                               ".damaged)"),
+              std::string::npos)
+        << refused.err;
+    fs::rename(c.entry, host + ".damaged");
+    const Finished added = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
+    EXPECT_EQ(added.code(), 0) << added.err;
+    for (const char *file : kDriverFiles)
+      EXPECT_EQ(read_file(DriverFolder() / file), read_file(kDriverDir / file)) << file;
+    fs::remove(host + ".damaged");
+  }
 }
 
 // A driver folder its user cannot list, enter or write (root can use every

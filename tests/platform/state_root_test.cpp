@@ -157,18 +157,21 @@ TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
 }
 
 // A folder of the layer's stores with something else in its place is named
-// with its removal, after which the next run makes it anew; a link is left
-// to the calls that meet it.
-TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemoval) {
+// with its removal, after which the next run makes it anew; a spooler's is
+// set aside beside it and made anew at once (the tools name the records it
+// took); a link is left to the calls that meet it.
+TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemovalOrSetAside) {
   const std::string base = melv::test::root().string();
   const struct {
     const char *place;
     int (*make)(const char *path);
     const char *is;  // empty: the check passes
+    bool set_aside;
   } cases[] = {
-      {"locks", [](const char *path) { return ::close(::creat(path, 0600)); }, "a file"},
-      {"spooler/printers", [](const char *path) { return ::mkfifo(path, 0600); }, "a FIFO"},
-      {"registry", [](const char *path) { return ::symlink("/tmp", path); }, ""},
+      {"locks", [](const char *path) { return ::close(::creat(path, 0600)); }, "a file", false},
+      {"spooler/printers", [](const char *path) { return ::mkfifo(path, 0600); }, "", true},
+      {"spooler", [](const char *path) { return ::close(::creat(path, 0600)); }, "", true},
+      {"registry", [](const char *path) { return ::symlink("/tmp", path); }, "", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.place);
@@ -177,10 +180,14 @@ TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemoval) {
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
     ASSERT_EQ(c.make(host.c_str()), 0);
     const Checked got = check(folder);
-    EXPECT_EQ(got.ok, *c.is == '\0');
+    EXPECT_EQ(got.ok, *c.is == '\0') << got.why;
     if (*c.is != '\0') {
       EXPECT_EQ(got.why, host + ": a folder of the state root is " + c.is + ": remove it (rm " + host +
                              ") and the next run makes it anew");
+    }
+    EXPECT_EQ(std::filesystem::exists(host + ".damaged"), c.set_aside);
+    if (c.set_aside) {
+      EXPECT_TRUE(std::filesystem::is_directory(host));
     }
   }
 }

@@ -425,9 +425,10 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
     const std::string said =
         c.fault == missing   ? "Nope: no such printer"
         : c.fault == foreign ? "Other: not a printer of this driver"
-        : c.fault == damaged ? "Broken: the spooler's record of this printer is damaged (set aside; add the printer again)"
+        : c.fault == damaged ? record.string() + ": the spooler's record of printer Broken is damaged, set aside as "
         : c.fault == driverless
-            ? "Undriven: the spooler's record of its driver is damaged (set aside; melvspool add Undriven --driver-dir "
+            ? (root() / "spooler/drivers/UNDRIVEN%0020DRIVER.driver").string() +
+                  ": the spooler's record of driver 'Undriven Driver' of printer Undriven is damaged, set aside as "
             : file_root + ": the state root is not a folder";
     // One code a fault, whatever tool met it: a damaged record is a
     // printer that cannot be read.

@@ -543,19 +543,14 @@ int Job::choose_printer() {
          << (rootFrom_ == nullptr ? "(a temporary one, made for this run)" : tool::escaped(root_.path())) << '\n';
     return tool::kExitFileError;
   }
-  // Its own printer whose damaged record the spooler set aside is set up
-  // anew, as a missing one is: no later job finds it otherwise.
-  const bool set_aside = found == tool::PrinterFound::damaged && driver.empty();
-  if (!r_.printer.empty() || (found != tool::PrinterFound::missing && !set_aside))
+  // Its own printer is set up only where it never was: one whose record is
+  // damaged or gone took the settings saved in it, and a printer set up
+  // anew would print without them unseen.
+  if (!r_.printer.empty() || found != tool::PrinterFound::missing || tool::had_own_printer(printer_))
     return tool::printer_fault(kTool, err_, printer_, found, driver);
-  if (set_aside)
-    err_ << kTool.name << ": note: " << tool::escaped(printer_)
-         << ": the spooler's record of this printer was damaged and is set aside, its saved defaults with it; the "
-            "printer is set up anew with the driver's defaults\n";
   // A printer of this driver the root has already is used rather than a
-  // second one set up beside it; never in the place of its own printer,
-  // whose record was set aside: that one's job is no other printer's.
-  if (const std::string existing = set_aside ? std::string() : ExistingPrinter(); !existing.empty()) {
+  // second one set up beside it.
+  if (const std::string existing = ExistingPrinter(); !existing.empty()) {
     printer_ = existing;
     err_ << kTool.name << ": printing on " << tool::escaped(printer_) << ", the state root's printer of this driver\n";
     return tool::kExitDone;
@@ -652,6 +647,14 @@ int Job::run() {
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
   if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
+  // The spooler makes a missing port folder; one it cannot reach is named.
+  if (const tool::BlockedWay way = tool::blocked_way(jobFolder_); !way.entry.empty()) {
+    err_ << kTool.name << ": " << tool::escaped(printer_) << ": its port folder " << tool::escaped(jobFolder_)
+         << " cannot be reached: " << tool::escaped(way.entry) << " is " << way.what
+         << " in place of a folder: move it aside (" << tool::set_aside_command(way.entry)
+         << ") and the next job makes the folder anew\n";
+    return tool::kExitFileError;
+  }
   // Another user who can write the port could swap the job for their own:
   // refused as a root others can write is.
   if (tool::others_can_write(jobFolder_)) {

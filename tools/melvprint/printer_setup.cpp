@@ -91,13 +91,13 @@ int Readable(const fs::path &file) {
   return error;
 }
 
-std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
+std::string PortFolder(const StateRoot &root) { return root.path() + "/" + tool::kOwnPortFolder; }
 
 // What the platform layer keeps in a state root: a folder that holds one of
 // these is one.
 constexpr const char *kStateEntries[] = {"platform.ini", "drives",       "unc",  "registry",   "spooler",
                                          "locks",        "devices",      "keys", "companions", "printservers",
-                                         "melvprint-driver"};
+                                         tool::kOwnDriverFolder};
 
 bool IsStateRoot(const fs::path &folder) {
   std::error_code ec;
@@ -250,7 +250,7 @@ int SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &
       why = (fs::absolute(fs::path(files.defaults) / file)).string() + ": cannot read: " + std::strerror(error);
       return tool::kExitFileError;
     }
-  const fs::path dir = fs::path(root.path()) / "melvprint-driver";
+  const fs::path dir = fs::path(root.path()) / tool::kOwnDriverFolder;
   std::error_code ec;
   fs::remove_all(dir, ec);
   if (const int error = tool::make_owner_folders(dir.string())) {

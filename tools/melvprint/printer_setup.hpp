@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "plat/types.h"
+#include "tool_machine.hpp"
 
 namespace melv::print {
 
-inline constexpr const char *kPrinterName = "Kestro MELV";
+inline constexpr const char *kPrinterName = tool::kOwnPrinter;
 
 // The state root the run works in: the given folder, or a fresh temporary
 // one removed when this goes, whose stores are not flushed to the disk.

@@ -111,7 +111,7 @@ std::string error_text(DWORD code) {
 int printer_not_opened(std::ostream &err, const std::string &given, DWORD error) {
   err << kTool.name << ": "
       << (error == ERROR_INVALID_PRINTER_NAME ? tool::no_such_printer(given)
-          : error == ERROR_BADDB || error == ERROR_CANTREAD ? tool::damaged_printer_record(given, error == ERROR_BADDB)
+          : error == ERROR_BADDB || error == ERROR_CANTREAD ? tool::damaged_record_of_printer(given, error == ERROR_BADDB)
                                               : "cannot open printer '" + tool::escaped(given) + "': " + error_text(error))
       << "\n";
   // A damaged record is a printer that cannot be read, as every tool says.

@@ -32,6 +32,7 @@
 #include "printer_setup_record.hpp"
 #include "queue_commands.hpp"
 #include "tool_convention.hpp"
+#include "tool_machine.hpp"
 #include "values.hpp"
 
 namespace melv::spool {
@@ -426,14 +427,21 @@ std::string link_out_of_the_root(const std::string &host) {
 // `link_only`, its user cannot list, enter and write it. One line naming
 // it and what to change; empty when it can be (or is not there yet).
 std::string refused_folder(const std::u16string &folder, bool link_only) {
-  const std::string host = folder.empty() ? std::string() : host_of(folder);
+  const std::string host = folder.empty() ? std::string() : tool::host_path_of(folder.substr(0, folder.size() - 1));
   if (host.empty()) return {};
   const std::string named = to_utf8(folder.substr(0, folder.size() - 1)) + ": the driver folder ";
   if (const std::string link = link_out_of_the_root(host); !link.empty())
     return named + "lies outside the state root: " + link +
            "; remove the link and add a printer with melvspool add, which makes the folder anew";
   struct stat st {};
-  if (link_only || ::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
+  if (link_only) return {};
+  // An entry on the way that is no folder: moved aside, the way is made
+  // anew by the add.
+  if (const tool::BlockedWay way = tool::blocked_way(host); !way.entry.empty())
+    return named + tool::escaped(host) + " cannot be reached: " + tool::escaped(way.entry) + " is " + way.what +
+           " in place of a folder: move it aside (" + tool::set_aside_command(way.entry) +
+           ") and add a printer with melvspool add, which makes the folder anew";
+  if (::access(host.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return {};
   const int error = errno;
   if (::stat(host.c_str(), &st) != 0)
     return named + tool::escaped(host) + " cannot be reached: " + std::strerror(errno);

@@ -519,6 +519,13 @@ PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSiz
  * ERROR_INVALID_PARAMETER for an id the printer has no job of. */
 PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId, BOOL bCollect);
 
+/* For the tools, to name what a damage struck: the host file that keeps
+ * the spooler's record of printer lpName (bDriver: of driver lpName),
+ * whether it is there or not, in bytes like PlatHostPath's answer: the
+ * length without terminator, or the size needed with it; 0 with
+ * ERROR_INVALID_PARAMETER for no name. */
+PLATAPI DWORD PlatSpoolerRecordFile(LPCWSTR lpName, BOOL bDriver, char *lpHostPath, DWORD nSize);
+
 PLAT_EXTERN_C_END
 
 #endif

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "host_files.hpp"
 #include "plat/errors.h"
@@ -62,18 +64,46 @@ constexpr const char *kStoreFolders[] = {"registry", "registry/users", "spooler"
                                          "spooler/drivers", "locks", "locks/files", "locks/mutexes", "keys",
                                          "companions", "security", "devices", "printservers"};
 
+// Moves what stands in the place of the store folder `folder` (a file, a
+// FIFO) aside beside it, never deleting it, and makes the folder anew: what
+// the folder held went with whatever replaced it, and the stores' own
+// checks then name what is missing. The new name, or empty when it cannot
+// be moved.
+std::string set_aside_folder(int root, const std::string &folder) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = folder + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::renameat2(root, folder.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      ::mkdirat(root, folder.c_str(), 0700);
+      return aside;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 // Whether the stores' folders are folders (a link is another matter: the
-// calls that meet one refuse it); `why` names the first that is not and
-// the removal that lets the next run make it anew.
+// calls that meet one refuse it). A spooler's folder with something else
+// in its place is set aside and made anew (set_aside_folder): the tools
+// then name each printer or driver whose record it took, with the add that
+// puts it back, which a removal named here would leave for a second run to
+// find. `why` names the first other folder, or one that cannot be set
+// aside, and the removal that lets the next run make it anew.
 bool store_folders_are_folders(int root, const std::string &path, std::string &why) {
   for (const char *folder : kStoreFolders) {
     struct stat st {};
     if (::fstatat(root, folder, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
       continue;
     const std::string host = path + "/" + folder;
-    why = host + ": a folder of the state root is " +
-          (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISREG(st.st_mode) ? "a file" : "no folder") +
-          ": remove it (rm " + host + ") and the next run makes it anew";
+    const char *what = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISREG(st.st_mode) ? "a file" : "no folder";
+    if (std::string_view(folder).starts_with("spooler") && st.st_uid == ::geteuid()) {
+      if (const std::string aside = set_aside_folder(root, folder); !aside.empty()) {
+        std::fprintf(stderr, "melvplat: %s: a folder of the state root was %s; set aside as %s/%s, the folder made anew\n",
+                     host.c_str(), what, path.c_str(), aside.c_str());
+        continue;
+      }
+    }
+    why = host + ": a folder of the state root is " + what + ": remove it (rm " + host +
+          ") and the next run makes it anew";
     return false;
   }
   return true;

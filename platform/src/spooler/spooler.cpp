@@ -571,4 +571,14 @@ PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriver
   return added ? TRUE : fail(error);
 }
 
+PLATAPI DWORD PlatSpoolerRecordFile(LPCWSTR lpName, BOOL bDriver, char *lpHostPath, DWORD nSize) {
+  const std::u16string_view name = wide_view(lpName);
+  if (name.empty()) return fail(ERROR_INVALID_PARAMETER);
+  const std::string host = bDriver ? plat::spool::driver_file(name) : plat::spool::printer_file(name);
+  if (lpHostPath == nullptr || nSize <= host.size()) return static_cast<DWORD>(host.size() + 1);
+  host.copy(lpHostPath, host.size());
+  lpHostPath[host.size()] = '\0';
+  return static_cast<DWORD>(host.size());
+}
+
 }  // extern "C"

@@ -6,9 +6,8 @@
 // a job, an add, a save and a secret, its entries found by listing it, so
 // a new entry is covered as it comes. Modes are tried by another user
 // (nobody, the root's owner), whom they stop; root passes through them.
-// MELV_DAMAGE_ENTRIES and MELV_DAMAGE_TOOLS (fnmatch patterns, '*' crossing
-// '/') run only the cases of the entries and tools they match, for work on
-// one of them.
+// MELV_DAMAGE_ENTRY, MELV_DAMAGE_KIND and MELV_DAMAGE_TOOL (patterns, as
+// the known faults' rows) pick some of the cases, to try one mend quickly.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -21,6 +20,8 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "child_process.hpp"
@@ -106,37 +107,29 @@ struct Case {
   double seconds = 0;  // how long it took, for the report
 };
 
-// Whether `text` matches the pattern in the environment variable `name`
-// (any text when it is unset or empty).
-bool Chosen(const char *name, const std::string &text) {
+// The pattern of the environment's `name`; "*" when it is not set.
+const char *Picked(const char *name) {
   const char *pattern = std::getenv(name);
-  return pattern == nullptr || *pattern == '\0' || ::fnmatch(pattern, text.c_str(), 0) == 0;
+  return pattern != nullptr && *pattern != '\0' ? pattern : "*";
 }
 
-bool Filtered() {
-  for (const char *name : {"MELV_DAMAGE_ENTRIES", "MELV_DAMAGE_TOOLS"})
-    if (const char *pattern = std::getenv(name); pattern != nullptr && *pattern != '\0') return true;
-  return false;
+bool Picked(const char *name, const std::string &text) { return ::fnmatch(Picked(name), text.c_str(), 0) == 0; }
+
+bool AllPicked() {
+  return std::string_view(Picked("MELV_DAMAGE_ENTRY")) == "*" && std::string_view(Picked("MELV_DAMAGE_KIND")) == "*" &&
+         std::string_view(Picked("MELV_DAMAGE_TOOL")) == "*";
 }
 
-// Every damage that fits every chosen entry, for every chosen tool.
+// Every damage that fits every entry, for every tool (those picked).
 std::vector<Case> Cases(const fs::path &templ, bool modes) {
   std::vector<Case> cases;
   for (const Entry &entry : ListEntries(templ))
-    if (Chosen("MELV_DAMAGE_ENTRIES", entry.path))
-      for (const Damage &damage : Damages())
-        if (damage.mode == modes && damage.fits(entry))
-          for (const ToolCase &tool : Tools())
-            if (Chosen("MELV_DAMAGE_TOOLS", tool.name)) cases.push_back({entry, &damage, &tool, {}});
+    for (const Damage &damage : Damages())
+      if (damage.mode == modes && damage.fits(entry) && Picked("MELV_DAMAGE_ENTRY", entry.path) &&
+          Picked("MELV_DAMAGE_KIND", damage.name))
+        for (const ToolCase &tool : Tools())
+          if (Picked("MELV_DAMAGE_TOOL", tool.name)) cases.push_back({entry, &damage, &tool, {}});
   return cases;
-}
-
-// Whether a case of those run falls under the known fault's row.
-bool Covers(const std::vector<Case> &cases, const KnownFault &fault) {
-  return std::any_of(cases.begin(), cases.end(), [&](const Case &c) {
-    return ::fnmatch(fault.entry, c.entry.path.c_str(), 0) == 0 && ::fnmatch(fault.damage, c.damage->name, 0) == 0 &&
-           ::fnmatch(fault.tool, c.tool->name, 0) == 0;
-  });
 }
 
 // What the root's links lead to outside it (the build's files): none may
@@ -220,11 +213,13 @@ void Try(const std::string &user_name, uid_t user, bool modes) {
   RunAll(work, user_name, user, templ, cases);
   std::size_t ok = 0, known = 0;
   std::map<const KnownFault *, std::size_t> still;
+  std::set<const KnownFault *> met;  // rows some case ran under
   std::ofstream report("damaged-roots-" + user_name + ".tsv");
   for (const Case &c : cases) {
     report << c.entry.path << '\t' << c.damage->name << '\t' << c.tool->name << '\t' << c.seconds << '\t'
            << c.verdict << '\n';
     const KnownFault *fault = FindKnownFault(c.entry.path, c.damage->name, c.tool->name, user_name);
+    met.insert(fault);
     if (c.verdict == "ok") {
       ++ok;
     } else if (fault != nullptr) {
@@ -235,10 +230,10 @@ void Try(const std::string &user_name, uid_t user, bool modes) {
                     << c.verdict;
     }
   }
+  // With some cases picked, only the rows they reached are judged.
   for (const KnownFault &fault : KnownFaults())
-    // A chosen few cases judge only the rows they fall under.
     if (::fnmatch(fault.user, user_name.c_str(), 0) == 0 && !still.contains(&fault) &&
-        (!Filtered() || Covers(cases, fault)))
+        (AllPicked() || met.contains(&fault)))
       ADD_FAILURE() << "mended: " << fault.entry << " " << fault.damage << ", " << fault.tool << " as " << fault.user
                     << " (" << fault.why << "): remove its row from the known faults";
   std::cout << cases.size() << " runs as " << user_name << ": " << ok << " ok, " << known << " known faults\n";

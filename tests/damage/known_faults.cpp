@@ -10,10 +10,6 @@ namespace melv::test::damage {
 namespace {
 
 constexpr KnownFault kKnownFaults[] = {
-    // How the tools open the root's files: through links, in place, waiting.
-    {"*", "a link out of the root", "*", "owner", "written through a link of the root, or the link not named"},
-    {"locks/mutexes/*", "*", "add", "*", "the add's mutex record written in place: access denied (5)"},
-    {"registry/users/USER.hive", "*", "melvjc", "owner", "a damaged hive: melvjc's error 1009 or 222"},
     // The driver's files: judged when the add takes them and when a job
     // loads them, each damaged one named with the add that repairs it.
     {"melvprint-driver*", "*", "add", "owner", "a damaged source file installed, or refused with no repair"},

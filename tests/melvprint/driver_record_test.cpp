@@ -255,9 +255,11 @@ TEST(DriverRecord, HostileLinesRenameNothingAndTheNextAddInstallsWhole) {
       {"host paths", [&] { return out + "/a.txt\t" + out + "/b.txt\n"; }, ""},
       {"a share's files", [] { return std::string("\\\\server\\share\\a.txt\t\\\\server\\share\\b.txt\n"); },
        "line 1: \\\\server\\share\\b.txt is not a file of the driver folder"},
+      // Within the root: one out of it is named by the root's check first.
       {"a link out of the folder",
        [&] {
-         fs::create_directory_symlink(out, DriverFolder() / "away");
+         fs::create_directories(root() / "drives/c/Users/victim");
+         fs::create_directory_symlink(root() / "drives/c/Users/victim", DriverFolder() / "away");
          return driver + "away\\a.txt\t" + driver + "away\\b.txt\n";
        },
        "line 1: C:\\Windows\\system32\\spool\\drivers\\x64\\3\\away\\b.txt is not a file of the driver folder"},

@@ -340,7 +340,8 @@ TEST(MelvprintOutputs, AFaultOfAKindEndsWithItsExitCode) {
   for (const auto &entry : fs::directory_iterator(fs::path(MELV_SOURCE_DIR) / "data/defaults"))
     if (entry.path().filename() != "text.nsq")
       fs::create_symlink(entry.path(), prefix / "share/melv/defaults" / entry.path().filename());
-  // A root whose port folder is a link to a folder others can write.
+  // A root whose port folder is a link to a folder out of it, which others
+  // can write.
   const fs::path linked = root() / "linked";
   ASSERT_EQ(run_program(MELV_TOOL_MELVPRINT, {"--root", linked.string(), "--vector", "--dpi", "600", "--no-pictures",
                                               "--out", (root() / "first.melv").string(), (root() / "one.pdf").string()})
@@ -357,9 +358,12 @@ TEST(MelvprintOutputs, AFaultOfAKindEndsWithItsExitCode) {
     std::string said;
   };
   const Case cases[] = {
-      {"a port folder others can write", MELV_TOOL_MELVPRINT, linked,
-       "melvprint: Kestro MELV: its port folder " + (linked / "drives/c/melvprint/port").string() +
-           " can be written by other users\n"},
+      {"a port folder out of the root", MELV_TOOL_MELVPRINT, linked,
+       "melvprint: " + (linked / "drives/c/melvprint/port").string() +
+           ": a folder of the state root is a link out of it, to " + (root() / "open-port").string() +
+           ": the root keeps nothing through a link; put a copy of what it leads to in its place (rm " +
+           (linked / "drives/c/melvprint/port").string() + " && cp -R " + (root() / "open-port").string() + " " +
+           (linked / "drives/c/melvprint/port").string() + ")\n"},
       {"a default file that is missing", (prefix / "bin/melvprint").string(), root() / "fresh",
        "melvprint: cannot install the printer: " + (prefix / "share/melv/defaults/text.nsq").string() +
            ": cannot read: No such file or directory\n"},

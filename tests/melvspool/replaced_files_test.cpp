@@ -337,14 +337,16 @@ TEST(ReplacedFiles, AFileThatRefusesToBeReplacedIsNamedWithItsMode) {
 }
 
 // The next job (finish_interrupted_install, as melvprint calls it) and the
-// next add both refuse, each saying `said`, and the add removes nothing.
-void ExpectTheJobAndTheAddRefuse(const std::string &said) {
+// next add both refuse, each saying `said` (the add `add_said`, when the
+// state root's check it runs first names it otherwise), and the add
+// removes nothing.
+void ExpectTheJobAndTheAddRefuse(const std::string &said, const std::string &add_said = {}) {
   std::string why;
   EXPECT_FALSE(melv::spool::finish_interrupted_install(why));
   EXPECT_NE(why.find(said), std::string::npos) << why;
   const Finished add = melvspool({"add", "Second", "--driver-dir", kDriverDir.string()});
   EXPECT_EQ(add.code(), 3) << add.err;
-  EXPECT_NE(add.err.find(said), std::string::npos) << add.err;
+  EXPECT_NE(add.err.find(add_said.empty() ? said : add_said), std::string::npos) << add.err;
   EXPECT_EQ(add.err.find("removed"), std::string::npos) << add.err;
 }
 
@@ -387,7 +389,8 @@ TEST(ReplacedFiles, ADriverFolderLinkedOutOfTheRootIsRefused) {
     fs::create_directory_symlink(outside, c.link);
     const std::string said = "the driver folder lies outside the state root: " + c.link.string() + " is a link to " +
                              outside.string() + "; remove the link";
-    ExpectTheJobAndTheAddRefuse(said);
+    ExpectTheJobAndTheAddRefuse(said, c.link.string() + ": a folder of the state root is a link out of it, to " +
+                                          fs::canonical(outside).string());
     EXPECT_EQ(Names(c.folder), before) << "nothing renamed or written there";
     EXPECT_EQ(read_file(c.folder / "melvgr.dll"), "the user's own file");
     fs::remove(c.link);

@@ -3,6 +3,7 @@
 // by renames and dropped with deletes; links removed as themselves; the
 // built-in shell32 and ole32 known-folder calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -249,6 +250,42 @@ TEST_F(FileSecurity, TheFaultRefusesTheChange) {
   PlatTestSetFault(PLAT_FAULT_FILE_SECURITY, 0);
   set_identity(false);
   EXPECT_EQ(create_error(u"C:\\Windows\\x.ini"), static_cast<DWORD>(ERROR_SUCCESS)) << "nothing changed";
+}
+
+// A record with a second name (a hard link) or a link in its place is
+// replaced whole by the next change, never written through: what it
+// reaches lies out of the root.
+TEST_F(FileSecurity, ARecordThatIsALinkIsReplacedNotWrittenThrough) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char *what;
+    void (*link)(const fs::path &to, const fs::path &at);
+  } cases[] = {
+      {"a hard link", [](const fs::path &to, const fs::path &at) { fs::create_hard_link(to, at); }},
+      {"a link", [](const fs::path &to, const fs::path &at) { fs::create_symlink(to, at); }},
+  };
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\_melv", nullptr));
+  Descriptor everyone(Who::Everyone, kInheritAll, true);
+  Descriptor admins(Who::Administrators, kInheritAll, true);
+  const fs::path record = melv::test::root() / "security/drives/C/_MELV/@sd";
+  const fs::path outside = melv::test::root() / "outside-record";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetFileSecurityW(u"C:\\_melv", DACL_SECURITY_INFORMATION, &everyone.sd));
+    const std::string kept = melv::test::read_file(record);
+    ASSERT_FALSE(kept.empty());
+    fs::remove(outside);
+    melv::test::write_file("outside-record", kept);
+    fs::remove(record);
+    c.link(outside, record);
+    ASSERT_TRUE(SetFileSecurityW(u"C:\\_melv", DACL_SECURITY_INFORMATION, &admins.sd));
+    EXPECT_EQ(melv::test::read_file(outside), kept);
+    struct stat st {};
+    ASSERT_EQ(::lstat(record.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_NE(melv::test::read_file(record), kept);
+  }
 }
 
 TEST_F(FileSecurity, AFolderLinkIsRemovedAsItself) {

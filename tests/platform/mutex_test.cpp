@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -292,27 +293,43 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
   const auto folder = melv::test::root() / "locks" / "mutexes";
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0777);  // made too open by someone: put right
-  // A link planted where a lock file goes is not followed.
+  // Whatever lies where a lock file goes, other than the owner's own file
+  // of one name, is replaced by a new file, never followed: a hold record
+  // written through a link or a second name would reach a file elsewhere,
+  // and a FIFO or folder would hold no lock at all. Nobody can hold a
+  // mutex in any of them (only the owner reaches the folder).
   melv::test::write_file("elsewhere.txt", "keep");
-  std::filesystem::create_symlink(melv::test::root() / "elsewhere.txt", folder / "Planted");
-  SetLastError(0);
-  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\Planted"), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(melv::test::read_file(melv::test::root() / "elsewhere.txt"), "keep");
-  // Nor is anything but a regular file.
-  std::filesystem::create_directory(folder / "Folder");
-  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Folder"), nullptr);
-  // A hard link to a file elsewhere is replaced, however closed that file
-  // is: the hold record never reaches it.
   ::chmod((melv::test::root() / "elsewhere.txt").c_str(), 0600);
-  std::filesystem::create_hard_link(melv::test::root() / "elsewhere.txt", folder / "Linked");
-  HANDLE linked = CreateMutexW(nullptr, FALSE, u"Global\\Linked");
-  ASSERT_NE(linked, nullptr);
-  EXPECT_EQ(WaitForSingleObject(linked, 0), WAIT_OBJECT_0);
-  EXPECT_TRUE(ReleaseMutex(linked));
-  CloseHandle(linked);
-  EXPECT_EQ(melv::test::read_file(melv::test::root() / "elsewhere.txt"), "keep");
-  EXPECT_EQ(std::filesystem::hard_link_count(folder / "Linked"), 1u);
+  const auto elsewhere = melv::test::root() / "elsewhere.txt";
+  const struct {
+    const char *name;
+    void (*plant)(const std::filesystem::path &at, const std::filesystem::path &elsewhere);
+  } cases[] = {
+      {"Linked", [](const auto &at, const auto &to) { std::filesystem::create_symlink(to, at); }},
+      {"LinkedHard", [](const auto &at, const auto &to) { std::filesystem::create_hard_link(to, at); }},
+      {"Folder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }},
+      {"Fifo", [](const auto &at, const auto &) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"Unwritable", [](const auto &at, const auto &) {
+         ASSERT_EQ(::close(::creat(at.c_str(), 0600)), 0);
+         ASSERT_EQ(::chmod(at.c_str(), 0400), 0);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant(folder / c.name, elsewhere);
+    const std::u16string name = u"Global\\" + std::u16string(c.name, c.name + std::strlen(c.name));
+    HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(h));
+    CloseHandle(h);
+    struct stat st {};
+    ASSERT_EQ(::lstat((folder / c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(melv::test::read_file(elsewhere), "keep");
+  }
 
   // A lock file made too open by someone is put right too.
   melv::test::write_file("locks/mutexes/Open", "");

@@ -2,6 +2,7 @@
 // query protocol, names without case, access for standard users, listing,
 // deleting, one hive per user, and a hive file that is not one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -274,31 +275,70 @@ TEST_F(Registry, BadPathsHandlesAndArguments) {
   RegCloseKey(key);
 }
 
-TEST_F(Registry, AHiveFileThatIsNotOneIsReportedAndKept) {
+// A hive file that is not one (cut, changed, a FIFO or a folder in its
+// place) would fail every call on it for good: the first call that meets
+// it sets it aside whole, never deleted, and the hive starts anew, so the
+// next write lands; the first form of the store, written before files
+// carried a check, is read as it is.
+TEST_F(Registry, AHiveFileThatIsNotOneIsSetAsideAndTheHiveMadeAnew) {
+  namespace fs = std::filesystem;
   HKEY key = create(HKEY_LOCAL_MACHINE, kDriverKey);
   ASSERT_EQ(set(key, u"v", REG_DWORD, dword(1)), ERROR_SUCCESS);
-  const std::filesystem::path file = melv::test::root() / "registry/machine.hive";
+  RegCloseKey(key);
+  const fs::path file = melv::test::root() / "registry/machine.hive";
+  const fs::path aside = melv::test::root() / "registry/machine.hive.damaged";
   const std::string whole = melv::test::read_file(file);
   const size_t value = whole.find("\"01000000\"");
   ASSERT_NE(value, std::string::npos);
-  // The first form of the store, written before files carried a check, is
-  // read as it is.
   std::string unchecked = "melv-store 1" + whole.substr(whole.find('\n'), whole.rfind("check ") - whole.find('\n'));
+  key = create(HKEY_LOCAL_MACHINE, kDriverKey);
   melv::test::write_file("registry/machine.hive", unchecked);
   EXPECT_EQ(query(key, u"v"), std::string("\x01\0\0\0", 4));
   unchecked.replace(unchecked.find("\"01000000\"") + 2, 1, "2");
   melv::test::write_file("registry/machine.hive", unchecked);
   EXPECT_EQ(query(key, u"v"), std::string("\x02\0\0\0", 4));
-  for (const std::string &broken :
-       {std::string("not a hive\n"), whole + "value \"x\" 4 hex \"0\"\n", whole + "key \"Software\" 1\n",
-        whole + "value \"x\" 4 dword 1\n", std::string(whole).replace(value + 2, 1, "2"),
-        whole.substr(0, whole.rfind("check ")), unchecked + "value \"x\" 4 hex \"0\"\n"}) {
-    melv::test::write_file("registry/machine.hive", broken);
-    EXPECT_EQ(query(key, u"v"), "<error 1009>");
-    EXPECT_EQ(set(key, u"w", REG_DWORD, dword(2)), ERROR_BADDB);
-    EXPECT_EQ(melv::test::read_file(file), broken);
-  }
   RegCloseKey(key);
+  const std::string broken[] = {
+      "not a hive\n", whole + "value \"x\" 4 hex \"0\"\n", whole + "key \"Software\" 1\n",
+      whole + "value \"x\" 4 dword 1\n", std::string(whole).replace(value + 2, 1, "2"),
+      whole.substr(0, whole.rfind("check ")), unchecked + "value \"x\" 4 hex \"0\"\n", "<a FIFO>", "<a folder>"};
+  for (const std::string &bytes : broken) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    for (const bool writes_first : {false, true}) {
+      key = create(HKEY_LOCAL_MACHINE, kDriverKey);
+      ASSERT_NE(key, nullptr);
+      fs::remove(file);
+      if (bytes == "<a FIFO>") {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      } else if (bytes == "<a folder>") {
+        fs::create_directory(file);
+      } else {
+        melv::test::write_file("registry/machine.hive", bytes);
+      }
+      // A handle opened before: its key went with the damaged file.
+      if (writes_first) {
+        EXPECT_EQ(set(key, u"w", REG_DWORD, dword(2)), ERROR_KEY_DELETED);
+      } else {
+        EXPECT_EQ(query(key, u"v"), "<error " + std::to_string(ERROR_KEY_DELETED) + ">");
+      }
+      RegCloseKey(key);
+      struct stat st {};
+      ASSERT_EQ(::lstat(aside.c_str(), &st), 0);
+      if (bytes == "<a FIFO>") {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      } else if (bytes == "<a folder>") {
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+      } else {
+        EXPECT_EQ(melv::test::read_file(aside), bytes);
+      }
+      fs::remove(aside);
+      key = create(HKEY_LOCAL_MACHINE, kDriverKey);
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(set(key, u"w", REG_DWORD, dword(3)), ERROR_SUCCESS);
+      EXPECT_EQ(query(key, u"w"), dword(3));
+      RegCloseKey(key);
+    }
+  }
 }
 
 }  // namespace

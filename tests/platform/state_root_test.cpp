@@ -94,7 +94,8 @@ bool AnotherUserCanReplaceWindows(const std::string &folder) {
 // Every folder of a root is the owner's alone: one an earlier version left
 // open to others is put right by the owner's next check, so that no other
 // user can swap C:\Windows for their own; a folder another user owns is
-// refused by name; a link is never followed.
+// refused by name; a link is never followed (one to a folder out of the
+// root is named).
 TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
   const std::string base = melv::test::root().string();
   struct Case {
@@ -109,7 +110,10 @@ TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
   const Case cases[] = {
       {"folders an earlier version left open", "left-open",
        {"drives/c/Windows", "drives/c/melvprint/port", "melvprint-driver", "spooler/printers"}, false, nullptr, TRUE, ""},
-      {"a link to an open folder", "with-link", {"drives/c", nullptr, nullptr, nullptr}, false, "drives/d", TRUE, ""},
+      {"a link to an open folder", "with-link", {"drives/c", nullptr, nullptr, nullptr}, false, "drives/d", FALSE,
+       base + "/with-link/drives/d: a folder of the state root is a link out of it, to /tmp: the root keeps nothing "
+       "through a link; put a copy of what it leads to in its place (rm " + base + "/with-link/drives/d && cp -R /tmp " +
+       base + "/with-link/drives/d)"},
       {"another user's folder", "another-users", {"drives/c/Windows", nullptr, nullptr, nullptr}, true, nullptr, FALSE,
        "the folder " + base + "/another-users/drives/c/Windows of the state root belongs to another user (uid 65534), "
        "who can change what it holds"},
@@ -142,7 +146,10 @@ TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
     EXPECT_EQ(got.ok, c.ok);
     EXPECT_EQ(got.error, c.ok ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(got.why, c.why);
-    EXPECT_FALSE(open_after) << "another user can still swap C:\\Windows";
+    // The walk ends at a link it names, maybe before it met drives/c.
+    if (c.link == nullptr) {
+      EXPECT_FALSE(open_after) << "another user can still swap C:\\Windows";
+    }
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
       struct stat st {};
       ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
@@ -159,7 +166,7 @@ TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
 // A folder of the layer's stores with something else in its place is named
 // with its removal, after which the next run makes it anew; a spooler's is
 // set aside beside it and made anew at once (the tools name the records it
-// took); a link is left to the calls that meet it.
+// took).
 TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemovalOrSetAside) {
   const std::string base = melv::test::root().string();
   const struct {
@@ -171,7 +178,6 @@ TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemovalOrSetAside) {
       {"locks", [](const char *path) { return ::close(::creat(path, 0600)); }, "a file", false},
       {"spooler/printers", [](const char *path) { return ::mkfifo(path, 0600); }, "", true},
       {"spooler", [](const char *path) { return ::close(::creat(path, 0600)); }, "", true},
-      {"registry", [](const char *path) { return ::symlink("/tmp", path); }, "", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.place);
@@ -188,6 +194,48 @@ TEST(StateRoot, AStoreFolderThatIsNoFolderIsNamedWithItsRemovalOrSetAside) {
     EXPECT_EQ(std::filesystem::exists(host + ".damaged"), c.set_aside);
     if (c.set_aside) {
       EXPECT_TRUE(std::filesystem::is_directory(host));
+    }
+  }
+}
+
+// A link to a folder out of the root, anywhere in it, is named with the
+// copy that puts what it leads to in its place: what the tools write below
+// it would land out of the root. A link within the root, or to a file
+// (which the layer replaces whole, never writing through it), passes.
+TEST(StateRoot, ALinkToAFolderOutOfTheRootIsNamedWithItsCopy) {
+  namespace fs = std::filesystem;
+  const fs::path base = melv::test::root() / "links";
+  const fs::path outside = base / "outside";
+  fs::create_directories(outside / "folder");
+  melv::test::write_file("links/outside/file", "x");
+  const struct {
+    const char *place;
+    const char *to;   // below `base`
+    bool named;
+  } cases[] = {
+      {"registry", "outside/folder", true},
+      {"drives/c/Windows/system32/spool", "outside/folder", true},
+      {"drives/c/Users/user/AppData/Local/Temp", "outside/folder", true},
+      {"registry", "outside/file", false},
+      {"drives/c/Other", "root/drives/c/Windows", false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.place);
+    const fs::path root = base / ("root" + std::to_string(n++));
+    const fs::path host = root / c.place;
+    fs::create_directories(root / "drives/c/Windows");
+    fs::create_directories(host.parent_path());
+    const fs::path target = std::string(c.to).starts_with("root/") ? root / (c.to + 5) : base / c.to;
+    ASSERT_EQ(::symlink(target.c_str(), host.c_str()), 0);
+    const Checked got = check(root.string());
+    EXPECT_EQ(got.ok, !c.named) << got.why;
+    if (c.named) {
+      const std::string real = fs::canonical(target).string();
+      EXPECT_EQ(got.why, host.string() + ": a folder of the state root is a link out of it, to " + real +
+                             ": the root keeps nothing through a link; put a copy of what it leads to in its place (rm " +
+                             host.string() + " && cp -R " + real + " " + host.string() + ")");
+      EXPECT_EQ(got.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
   }
 }

@@ -1,11 +1,15 @@
 // The convention every tool follows: argument forms through getopt_long, the
 // answers to --help and --version, usage errors, the standard descriptors
-// open from the start, and input bytes escaped in messages.
+// open from the start, input bytes escaped in messages, and the files a
+// tool makes in a machine's folders.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +159,45 @@ TEST(ToolConvention, EscapedInput) {
   };
   for (const Case &c : cases) EXPECT_EQ(tool::escaped(c.bytes), c.shown);
   EXPECT_EQ(tool::display_name("-"), "(standard input)");
+}
+
+// A file a tool writes where the platform keeps a machine is its own new
+// file whatever lay there: never written through a link or a second name
+// (which may reach a file out of the machine), never waiting on a FIFO.
+TEST(ToolConvention, AnOwnerFileIsWrittenAsItsOwnFile) {
+  namespace fs = std::filesystem;
+  std::string made = (fs::temp_directory_path() / "melvowner.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const fs::path folder = made;
+  const fs::path outside = folder / "outside";
+  const struct {
+    const char *what;
+    void (*plant)(const fs::path &to, const fs::path &at);
+  } cases[] = {
+      {"nothing", [](const fs::path &, const fs::path &) {}},
+      {"a file", [](const fs::path &, const fs::path &at) { std::ofstream(at) << "old bytes, longer than the new"; }},
+      {"a hard link", [](const fs::path &to, const fs::path &at) { fs::create_hard_link(to, at); }},
+      {"a link", [](const fs::path &to, const fs::path &at) { fs::create_symlink(to, at); }},
+      {"a FIFO", [](const fs::path &, const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = folder / "driver.ini";
+    fs::remove(file);
+    std::ofstream(outside, std::ios::trunc) << "outside";
+    c.plant(outside, file);
+    EXPECT_EQ(tool::write_owner_file(file.string(), "new"), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -40,9 +40,20 @@ int make_owner_folders(const std::string &path) {
 }
 
 int write_owner_file(const std::string &path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kOwnerFile);
+  // Never through a link or a second name, whose file may lie out of the
+  // machine, nor waiting on a FIFO: anything but the file's own single
+  // name goes, and a new file takes its place.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT, kOwnerFile);
+  struct stat status {};
+  const bool own = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+  if (!own && (fd >= 0 || errno == ELOOP || errno == ENXIO)) {
+    if (fd >= 0) ::close(fd);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kOwnerFile);
+  }
   if (fd < 0) return errno;
-  int error = ::fchmod(fd, kOwnerFile) == 0 ? 0 : errno;
+  int error = ::fchmod(fd, kOwnerFile) == 0 && ::ftruncate(fd, 0) == 0 ? 0 : errno;
   for (std::string_view left = bytes; error == 0 && !left.empty();) {
     const ssize_t put = ::write(fd, left.data(), left.size());
     if (put < 0 && errno == EINTR) continue;

@@ -35,11 +35,13 @@ bool owner_only(int fd, const struct stat &st, uid_t owner, mode_t mode) {
   return st.st_uid == ::geteuid() && ::fchmod(fd, mode) == 0;
 }
 
-// A lock file the owner alone reaches: theirs, closed to others, and of no
-// other name (a mutex's hold record is written into it, which must not
-// reach a file elsewhere).
+// A lock file the owner alone reaches: theirs, closed to others, one they
+// can read and write (whoever runs as them), and of no other name (a
+// mutex's hold record is written into it, which must not reach a file
+// elsewhere).
 bool owners_alone(const struct stat &st, uid_t owner) {
   return S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0 &&
+         (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) &&
          st.st_nlink <= 1;  // 0: removed while it was opened, taken as before
 }
 
@@ -88,8 +90,13 @@ int replace_lock_file(int folder, const std::string &name, uid_t owner) {
   const std::string fresh = std::string(kReplacing) + "." + std::to_string(::getpid());
   ::unlinkat(folder, fresh.c_str(), 0);  // left by a process of this id that died
   fd = ::openat(folder, fresh.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
-  const bool placed = fd >= 0 && ::fchmod(fd, kOwnerFileMode) == 0 &&  // past the umask
-                      ::renameat(folder, fresh.c_str(), folder, name.c_str()) == 0;
+  bool placed = fd >= 0 && ::fchmod(fd, kOwnerFileMode) == 0;  // past the umask
+  if (placed && ::renameat(folder, fresh.c_str(), folder, name.c_str()) != 0) {
+    // An empty folder in its place goes first; one that holds something
+    // stays, refused.
+    placed = errno == EISDIR && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 &&
+             ::renameat(folder, fresh.c_str(), folder, name.c_str()) == 0;
+  }
   if (!placed) {
     if (fd >= 0) ::close(fd);
     ::unlinkat(folder, fresh.c_str(), 0);
@@ -98,6 +105,11 @@ int replace_lock_file(int folder, const std::string &name, uid_t owner) {
   ::close(guard);
   return fd;
 }
+
+// Whether a lock file that did not open is something else in its place
+// (a link, a folder, a FIFO without a reader) or one its owner cannot
+// open, which the owner replaces.
+bool replaceable(int err) { return err == ELOOP || err == EISDIR || err == ENXIO || err == EACCES; }
 
 DWORD open_error(int err, DWORD missing) {
   // A link or a non-folder planted in the path is refused, not followed.
@@ -177,19 +189,22 @@ int open_lock_file(int folder, const std::string &name, bool create, DWORD &erro
   }
   bool created = false;
   int fd = open_or_create(folder, name, create, created);
-  if (fd < 0) {
+  const bool owners = holder.st_uid == ::geteuid();
+  if (fd < 0 && !(owners && replaceable(errno))) {
     error = open_error(errno, ERROR_FILE_NOT_FOUND);
     return -1;
   }
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool usable = regular && (created ? ::fchmod(fd, kOwnerFileMode) == 0  // past the umask
-                                    : owners_alone(st, holder.st_uid));
-  if (regular && !usable && !created && holder.st_uid == ::geteuid()) {
+  bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                (created ? ::fchmod(fd, kOwnerFileMode) == 0  // past the umask
+                         : owners_alone(st, holder.st_uid));
+  if (!usable && !created && owners) {
     // Made by someone else, or open to others once: whoever opened it then
     // may hold a lock in it still, which no change of its mode takes away.
-    // One with another name is a file elsewhere too, never written into.
-    ::close(fd);
+    // One with another name is a file elsewhere too, never written into;
+    // a link, a FIFO, a folder or a file its owner cannot write holds no
+    // lock, and none but the owner put it there.
+    if (fd >= 0) ::close(fd);
     fd = replace_lock_file(folder, name, holder.st_uid);
     usable = fd >= 0;
   }

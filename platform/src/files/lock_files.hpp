@@ -25,7 +25,8 @@ int open_lock_folder(std::string_view kind, DWORD &error);
 // them so), is replaced by a new file before it is used: whoever opened
 // the old one may hold a lock in it still. So is one with another name (a
 // hard link to a file elsewhere), which a mutex's record would be written
-// into. -1 with `error`
+// into, and anything else in its place that holds no lock: a link, a FIFO,
+// an empty folder, a file the owner cannot write. -1 with `error`
 // (ERROR_FILE_NOT_FOUND for a missing one without `create`; with it, a file
 // removed as it is opened is made anew).
 int open_lock_file(int folder, const std::string &name, bool create, DWORD &error);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -81,12 +83,11 @@ std::string set_aside_folder(int root, const std::string &folder) {
   return {};
 }
 
-// Whether the stores' folders are folders (a link is another matter: the
-// calls that meet one refuse it). A spooler's folder with something else
-// in its place is set aside and made anew (set_aside_folder): the tools
-// then name each printer or driver whose record it took, with the add that
-// puts it back, which a removal named here would leave for a second run to
-// find. `why` names the first other folder, or one that cannot be set
+// Whether the stores' folders are folders (a link is judged where the walk
+// meets it). A spooler's folder with something else in its place is set
+// aside and made anew (set_aside_folder): the tools then name each printer
+// or driver whose record it took, with the add that puts it back, which a
+// removal named here would leave for a second run to find. `why` names the first other folder, or one that cannot be set
 // aside, and the removal that lets the next run make it anew.
 bool store_folders_are_folders(int root, const std::string &path, std::string &why) {
   for (const char *folder : kStoreFolders) {
@@ -109,15 +110,35 @@ bool store_folders_are_folders(int root, const std::string &path, std::string &w
   return true;
 }
 
+// Whether the entry `name` of `folder` is a link to a folder out of the
+// root (`inside`: the root's real path and a '/'): whatever is written
+// below it would land out of the root, in files the root's user never
+// looked at. `why` names it with the copy that keeps what it leads to in
+// the root instead.
+bool links_out(int folder, const std::string &name, const std::string &path, const std::string &inside,
+               std::string &why) {
+  struct stat st {};
+  char real[PATH_MAX];
+  if (::fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
+      ::realpath(path.c_str(), real) == nullptr || (std::string(real) + "/").starts_with(inside))
+    return false;
+  why = path + ": a folder of the state root is a link out of it, to " + real +
+        ": the root keeps nothing through a link; put a copy of what it leads to in its place (rm " + path +
+        " && cp -R " + real + " " + path + ")";
+  return true;
+}
+
 // Checks the entries below `folder` (open, at host path `path`): each
 // folder must be the owner's alone, as the layer and the tools make them,
 // and every entry one its owner can use (usable_by_owner; `in_stores`:
 // `folder` lies in the layer's own stores). A folder of
 // this process's user that others can write (an earlier version made them
 // so) is put right; one that belongs to another user, or that others can
-// write and this process cannot change, is refused with `why`.
-bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, int depth, bool in_stores,
-                        std::string &why) {
+// write and this process cannot change, is refused with `why`; so is a
+// link to a folder out of the root (links_out, `inside` the root's real
+// path and a '/').
+bool owner_only_folders(int folder, const std::string &path, const std::string &inside, uid_t root_owner, int depth,
+                        bool in_stores, std::string &why) {
   DIR *dir = ::fdopendir(::dup(folder));
   if (dir == nullptr) return true;  // cannot be read: the calls that need it say so
   bool fine = true;
@@ -126,6 +147,10 @@ bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, i
     if (name == "." || name == "..") continue;
     const std::string inner = path + "/" + name;
     const bool stores = depth > 1 ? in_stores : name != "drives" && name != "unc";
+    if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && links_out(folder, name, inner, inside, why)) {
+      fine = false;
+      break;
+    }
     if (entry->d_type != DT_DIR) {
       struct stat st {};
       if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
@@ -159,7 +184,8 @@ bool owner_only_folders(int folder, const std::string &path, uid_t root_owner, i
         fine = false;
       }
     }
-    if (fine && depth < kDeepestFolder) fine = owner_only_folders(sub, inner, root_owner, depth + 1, stores, why);
+    if (fine && depth < kDeepestFolder)
+      fine = owner_only_folders(sub, inner, inside, root_owner, depth + 1, stores, why);
     ::close(sub);
     if (!fine) break;
   }
@@ -202,8 +228,10 @@ bool check_state_root(const std::string &root, std::string &why, DWORD &error) {
   // So can one of another user who can write a folder of it: C:\Windows
   // put aside and their own in its place.
   const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool owner_only =
-      fd < 0 || (store_folders_are_folders(fd, root, why) && owner_only_folders(fd, root, status.st_uid, 1, true, why));
+  char real[PATH_MAX];
+  const std::string inside = std::string(::realpath(root.c_str(), real) != nullptr ? real : root.c_str()) + "/";
+  const bool owner_only = fd < 0 || (store_folders_are_folders(fd, root, why) &&
+                                     owner_only_folders(fd, root, inside, status.st_uid, 1, true, why));
   if (fd >= 0) ::close(fd);
   if (!owner_only) error = ERROR_ACCESS_DENIED;
   return owner_only;

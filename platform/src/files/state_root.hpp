@@ -10,7 +10,8 @@ namespace plat {
 
 // True when `root` is (or has just been made) a folder this process can
 // write that no other user can write, nor any folder below it (one of this
-// process's user that others can write is made the owner's alone);
+// process's user that others can write is made the owner's alone), and
+// none of whose entries is a link to a folder out of it;
 // otherwise false with a message naming the root or the folder and the
 // reason in `why`, and the platform error in `error`.
 bool check_state_root(const std::string &root, std::string &why, DWORD &error);

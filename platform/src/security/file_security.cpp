@@ -141,7 +141,9 @@ std::optional<Record> read_record(const PlatformPath &path) {
 // Reads the object's record (none: an empty one), lets `edit` change it and
 // writes it back in place, only when it changed: emptying a file and
 // writing it again makes the host flush it at the close, which would make
-// securing a folder of many files wait on the disk.
+// securing a folder of many files wait on the disk. A record that is not
+// its own single-named file (a link, a second name, a FIFO in its place)
+// is replaced whole instead, never written through.
 template <typename Edit>
 bool update_record(const PlatformPath &path, Edit edit) {
   const std::string folder = record_folder(path);
@@ -152,20 +154,41 @@ bool update_record(const PlatformPath &path, Edit edit) {
     make_host_folders(folder);
     fd = ::open(file.c_str(), kFlags, kOwnerFileMode);
   }
-  if (fd < 0) return false;
-  set_owner_file_mode(fd);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+    ::close(fd);
+    fd = -1;
+  } else if (fd < 0 && errno != ELOOP && errno != EISDIR && errno != ENXIO) {
+    return false;
+  }
   std::string old;
-  bool ok = read_whole(fd, old);
-  if (ok) {
-    Record r = parse_record(old).value_or(Record{});
-    edit(r);
-    const std::string bytes = serialize_record(r);
-    if (bytes != old) {
-      ok = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-      if (ok && old.size() > bytes.size()) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (fd < 0) {
+    DWORD ignored = 0;
+    if (const int read_fd = open_for_reading(file, ERROR_FILE_NOT_FOUND, ignored); read_fd >= 0) {
+      if (!read_whole(read_fd, old)) old.clear();
+      ::close(read_fd);
+    }
+  } else {
+    set_owner_file_mode(fd);
+    if (!read_whole(fd, old)) {
+      ::close(fd);
+      return false;
     }
   }
-  ::close(fd);
+  Record r = parse_record(old).value_or(Record{});
+  edit(r);
+  const std::string bytes = serialize_record(r);
+  bool ok = true;
+  if (fd < 0) {
+    DWORD error = 0;
+    ok = replace_file(
+        file, [&bytes](int out, DWORD &) { return write_all(out, bytes.data(), bytes.size()); }, error, nullptr,
+        false);
+  } else if (bytes != old) {
+    ok = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    if (ok && old.size() > bytes.size()) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  }
+  if (fd >= 0) ::close(fd);
   return ok;
 }
 

@@ -2,8 +2,10 @@
 #include "plat/registry.h"
 #include "plat/security.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "plat/clock.h"
 #include "plat/errors.h"
@@ -100,11 +102,33 @@ bool resolve(HKEY key, Target &out, LONG &error) {
   return true;
 }
 
+// A hive file that is no hive (cut, changed, a FIFO or a folder in its
+// place) would fail every call on it for good: the first call that meets
+// it sets it aside, never deleted, and names it once, as the spooler does
+// its records, and the hive starts anew. What a damaged file's lines still
+// say is not taken: a changed value reads as well as a kept one. True when
+// the call may be tried again.
+bool set_aside_damaged_hive(const std::string &host, DWORD error) {
+  if (!plat::store::is_damaged(error)) return false;
+  plat::store::SetAside aside;
+  if (plat::store::set_aside_damaged(host, aside)) {
+    const std::string where = aside.bad_line > 0 ? " (line " + std::to_string(aside.bad_line) + ")" : "";
+    std::fprintf(stderr, "melvplat: the registry's hive %s is damaged%s; set aside as %s, and begun anew\n",
+                 host.c_str(), where.c_str(), aside.file.c_str());
+  }
+  return true;  // set aside, by this call or another, or reads after all
+}
+
+bool load_hive_or_anew(const std::string &host, plat::store::HivePtr &hive, bool &exists, DWORD &code) {
+  return plat::store::load_hive(host, hive, exists, code) ||
+         (set_aside_damaged_hive(host, code) && plat::store::load_hive(host, hive, exists, code));
+}
+
 // The hive a target lives in, and its key (ERROR_KEY_DELETED when gone).
 bool load_key(const Target &target, plat::store::HivePtr &hive, const Key *&key, LONG &error) {
   bool exists = false;
   DWORD code = 0;
-  if (!plat::store::load_hive(target.host, hive, exists, code)) {
+  if (!load_hive_or_anew(target.host, hive, exists, code)) {
     error = static_cast<LONG>(code);
     return false;
   }
@@ -137,19 +161,20 @@ LONG edit_key(HKEY handle, DWORD right, const std::function<LONG(Hive &, Key &, 
   if ((target.rights & right) != right) return ERROR_ACCESS_DENIED;
   LONG result = ERROR_SUCCESS;
   DWORD code = 0;
-  const bool done = plat::store::modify_hive(
-      target.host, PLAT_FAULT_REGISTRY_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &) {
-        Key *key = hive.find(target.path);  // a root always exists
-        if (key == nullptr) {
-          result = ERROR_KEY_DELETED;
-          return true;
-        }
-        bool changed = false;
-        result = edit(hive, *key, changed);
-        change = result == ERROR_SUCCESS && changed ? HiveChange::Write : HiveChange::None;
-        return true;
-      },
-      code);
+  const plat::store::HiveEdit edit_hive = [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+    Key *key = hive.find(target.path);  // a root always exists
+    if (key == nullptr) {
+      result = ERROR_KEY_DELETED;
+      return true;
+    }
+    bool changed = false;
+    result = edit(hive, *key, changed);
+    change = result == ERROR_SUCCESS && changed ? HiveChange::Write : HiveChange::None;
+    return true;
+  };
+  bool done = plat::store::modify_hive(target.host, PLAT_FAULT_REGISTRY_WRITE_CRASH, edit_hive, code);
+  if (!done && set_aside_damaged_hive(target.host, code))
+    done = plat::store::modify_hive(target.host, PLAT_FAULT_REGISTRY_WRITE_CRASH, edit_hive, code);
   return done ? result : static_cast<LONG>(code);
 }
 
@@ -232,7 +257,7 @@ PLATAPI LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOption
   plat::store::HivePtr hive;
   bool exists = false;
   DWORD code = 0;
-  if (!plat::store::load_hive(base.host, hive, exists, code)) return static_cast<LONG>(code);
+  if (!load_hive_or_anew(base.host, hive, exists, code)) return static_cast<LONG>(code);
   if (hive->find(path) == nullptr) return path == base.path && !base.root ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
   DWORD rights = 0;
   if (!grant(base.hive, samDesired, rights)) return ERROR_ACCESS_DENIED;

@@ -329,7 +329,10 @@ TEST_F(JobControlTest, ADamagedOrMovedSecretIsRefused) {
   ops().Close(other);
 }
 
-TEST_F(JobControlTest, ADamagedHiveIsRefusedAndLeftAsItIs) {
+// A damaged hive is set aside whole by the layer, never deleted, and the
+// user's values begin anew: what it held reads as no value (13), never as
+// what its damaged lines seem to say, and a new value is kept.
+TEST_F(JobControlTest, ADamagedHiveIsSetAsideAndItsValuesBeginAnew) {
   ASSERT_EQ(set_text(ops(), connection_, JC_CODE_USER_CODE, u"4711"), 0u);
   std::filesystem::path hive;
   for (const auto &entry : std::filesystem::directory_iterator(melv::test::root() / "registry/users")) hive = entry.path();
@@ -337,12 +340,15 @@ TEST_F(JobControlTest, ADamagedHiveIsRefusedAndLeftAsItIs) {
   const std::string damaged = "melv-store 1\nkey \"unterminated\n\x01\x02";
   melv::test::write_file(hive.lexically_relative(melv::test::root()), damaged);
   std::u16string text = u"unchanged";
-  DWORD attributes = 0;
-  EXPECT_EQ(get_text(ops(), connection_, JC_CODE_USER_CODE, text), static_cast<DWORD>(ERROR_BADDB));
-  EXPECT_EQ(ops().GetAttributes(connection_, JC_CODE_USER_CODE, &attributes), static_cast<DWORD>(ERROR_BADDB));
-  EXPECT_EQ(set_text(ops(), connection_, JC_CODE_OWNER_NAME, u"Alice"), static_cast<DWORD>(ERROR_BADDB));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(get_text(ops(), connection_, JC_CODE_USER_CODE, text), static_cast<DWORD>(ERROR_INVALID_DATA));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(hive.string() + " is damaged"), std::string::npos) << said;
   EXPECT_EQ(text, u"unchanged");
-  EXPECT_EQ(melv::test::read_file(hive), damaged);
+  EXPECT_EQ(melv::test::read_file(hive.string() + ".damaged"), damaged);
+  EXPECT_EQ(set_text(ops(), connection_, JC_CODE_OWNER_NAME, u"Alice"), 0u);
+  EXPECT_EQ(get_text(ops(), connection_, JC_CODE_OWNER_NAME, text), 0u);
+  EXPECT_EQ(text, u"Alice");
 }
 
 TEST_F(JobControlTest, AMachineKeyOthersCouldReadOrOfTheWrongSizeIsRefused) {

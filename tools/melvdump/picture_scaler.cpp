@@ -218,14 +218,24 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
 template <typename Sum>
 void PictureScaler::prepare(Darkness<Sum> &dark) {
   // The sums are left at 0 by the last picture written, unless it was of
-  // another size.
+  // another size; else they are made at the page's first sum: a page drawn
+  // on the canvas from its first record, as a vector page is, never
+  // touches their megabytes.
   const auto pixels = static_cast<std::size_t>(pw_ * ph_);
   if (!clean_ || dark.grey.size() != pixels) {
-    dark.grey.assign(pixels, 0);
+    dark.grey.clear();
     dark.colour.clear();
   }
   clean_ = false;
   dirty_.assign(static_cast<std::size_t>(ph_), {static_cast<std::uint32_t>(pw_), 0});
+}
+
+template <typename Sum>
+PictureScaler::Darkness<Sum> &PictureScaler::sums(Darkness<Sum> &dark) {
+  summed_ = true;
+  const auto pixels = static_cast<std::size_t>(pw_ * ph_);
+  if (dark.grey.size() != pixels) dark.grey.assign(pixels, 0);
+  return dark;
 }
 
 void PictureScaler::touched(std::uint32_t py, std::int64_t x0, std::int64_t x1) {
@@ -442,31 +452,27 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
 
 void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) {
   if (page_ == 0) return;
-  summed_ = true;
-  if (wide_) add_row(wide_sums_, y, x0, rgb, count);
-  else add_row(narrow_, y, x0, rgb, count);
+  if (wide_) add_row(sums(wide_sums_), y, x0, rgb, count);
+  else add_row(sums(narrow_), y, x0, rgb, count);
 }
 
 void PictureScaler::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
   if (page_ == 0) return;
-  summed_ = true;
-  if (wide_) add_grey(wide_sums_, y, x0, levels, count);
-  else add_grey(narrow_, y, x0, levels, count);
+  if (wide_) add_grey(sums(wide_sums_), y, x0, levels, count);
+  else add_grey(sums(narrow_), y, x0, levels, count);
 }
 
 void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
   if (!wants_row(y0) || x0 >= x1 || y0 >= y1) return;
-  summed_ = true;
-  if (wide_) add_black(wide_sums_, x0, y0, x1, y1);
-  else add_black(narrow_, x0, y0, x1, y1);
+  if (wide_) add_black(sums(wide_sums_), x0, y0, x1, y1);
+  else add_black(sums(narrow_), x0, y0, x1, y1);
 }
 
 void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                          std::int64_t count) {
   if (page_ == 0) return;
-  summed_ = true;
-  if (wide_) add_bits(wide_sums_, y, x0, bits, first_bit, count);
-  else add_bits(narrow_, y, x0, bits, first_bit, count);
+  if (wide_) add_bits(sums(wide_sums_), y, x0, bits, first_bit, count);
+  else add_bits(sums(narrow_), y, x0, bits, first_bit, count);
 }
 
 CanvasFrame PictureScaler::canvas() {
@@ -598,12 +604,13 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
   const DivisorRow &divisor_row = divisors(rows_.area[static_cast<std::size_t>(y)]);
   const AreaDivisor *divide = divisor_row.columns.data();
   const auto line = static_cast<std::size_t>(y * pw_), width = static_cast<std::size_t>(pw_);
-  Sum *grey = dark.grey.data() + line;
   // Most of a page is white: the row is, but for the pixels with sums.
   std::memset(out, 0xFF, width * static_cast<std::size_t>(channels));
-  // Only the columns where something was summed can be other than white.
+  // Only the columns where something was summed can be other than white
+  // (on a page that summed nothing there are no sums).
   const auto [from, to] = dirty_[static_cast<std::size_t>(y)];
   if (from >= to) return;
+  Sum *grey = dark.grey.data() + line;
   if (!colour_ && divisor_row.shift >= 0) {
     // Every picture pixel of the row over the same power of two of page
     // pixels (a picture at a quarter or an eighth of the page's

@@ -104,6 +104,9 @@ class PictureScaler : public PageTarget {
   };
   template <typename Sum>
   void prepare(Darkness<Sum> &dark);
+  // The page's sums, made (all 0) at its first; the page summed.
+  template <typename Sum>
+  Darkness<Sum> &sums(Darkness<Sum> &dark);
   template <typename Sum>
   void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
   template <typename Sum>

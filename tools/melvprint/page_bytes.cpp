@@ -12,6 +12,8 @@ namespace melv::print {
 namespace {
 
 constexpr std::uint64_t kHeaderBytes = 8;
+// What one read takes in where blocks are small: more passes the cache.
+constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::uint8_t kPageStart = 0xF4, kPageEnd = 0xF1;
 
 bool KnownBlock(std::uint8_t code) {
@@ -39,14 +41,26 @@ void PageBytes::read() {
   if (fd < 0) return;
   struct stat st{};
   if (::fstat(fd, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  // Headers of small blocks are read many at a time, a syscall for some
+  // tens of them; a large block's header alone, its body passed over.
+  std::uint64_t from = 0, got = 0;  // the file's bytes [from, from + got) in `chunk_`
+  std::uint64_t last_length = 0;
   while (!lost_ && at_ + kHeaderBytes <= size_) {
-    std::uint8_t h[kHeaderBytes];
-    if (::pread(fd, h, sizeof h, static_cast<off_t>(at_)) != static_cast<ssize_t>(sizeof h)) break;
+    if (at_ < from || at_ + kHeaderBytes > from + got) {
+      const std::size_t want = last_length < kChunkBytes / 8 ? kChunkBytes : kHeaderBytes;
+      if (chunk_.empty()) chunk_.resize(kChunkBytes);
+      const ssize_t n = ::pread(fd, chunk_.data(), want, static_cast<off_t>(at_));
+      if (n < static_cast<ssize_t>(kHeaderBytes)) break;
+      from = at_;
+      got = static_cast<std::uint64_t>(n);
+    }
+    const std::uint8_t *h = chunk_.data() + (at_ - from);
     if (!KnownBlock(h[0]) || h[1] != 0 || h[2] != 0 || h[3] != 0) {
       lost_ = true;
       break;
     }
     const std::uint64_t length = h[4] | std::uint64_t{h[5]} << 8 | std::uint64_t{h[6]} << 16 | std::uint64_t{h[7]} << 24;
+    last_length = length;
     const std::uint64_t end = at_ + kHeaderBytes + length;
     if (end > size_) break;  // the rest of the block is still on its way
     if (h[0] == kPageStart && !header_) header_ = at_;

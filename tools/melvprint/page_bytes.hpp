@@ -37,6 +37,7 @@ class PageBytes {
   std::optional<std::uint64_t> header_;  // the first page-start block's offset
   std::vector<std::uint64_t> ends_;      // where each page's page-end block ends
   bool lost_ = false;
+  std::vector<std::uint8_t> chunk_;  // kept: fresh memory each read costs more than the read
 };
 
 }  // namespace melv::print

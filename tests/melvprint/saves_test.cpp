@@ -77,18 +77,17 @@ class SavedSettings : public ::testing::Test {
 };
 
 // The lock's file, or a folder on the way to it, damaged: a save names it
-// with the repair, and after the repair saves.
+// with the repair, and after the repair saves; or, where the owner's new
+// lock file can take its place (a FIFO), saves at once.
 TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
   const fs::path folder = root() / "locks/mutexes", file = folder / "melv-printer-settings-save";
   const struct {
     const char *damage;
     std::function<void()> make;
     fs::path entry;
-    std::string starts, ends;  // the one line's
+    std::string starts, ends;  // the one line's; empty: put right by the save
   } cases[] = {
-      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file,
-       "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened", file.string() +
-           " is no file: remove it (rm -r " + file.string() + ") and the next save makes it anew\n"},
+      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "", ""},
       {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file,
        "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened", file.string() +
            " is no file: remove it (rm -r " + file.string() + ") and the next save makes it anew\n"},
@@ -109,11 +108,16 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     c.make();
     const std::string setting = "COPIES=" + std::to_string(++copies);
     const Finished refused = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
-    EXPECT_EQ(refused.code(), 3) << refused.err;
-    EXPECT_EQ(refused.err.rfind(c.starts, 0), 0u) << refused.err;
-    EXPECT_TRUE(refused.err.ends_with(c.ends)) << refused.err;
-    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
-    fs::remove_all(c.entry);
+    if (c.starts.empty()) {
+      EXPECT_EQ(refused.code(), 0) << refused.err;
+      EXPECT_TRUE(fs::is_regular_file(file));
+    } else {
+      EXPECT_EQ(refused.code(), 3) << refused.err;
+      EXPECT_EQ(refused.err.rfind(c.starts, 0), 0u) << refused.err;
+      EXPECT_TRUE(refused.err.ends_with(c.ends)) << refused.err;
+      EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+      fs::remove_all(c.entry);
+    }
     const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
     EXPECT_EQ(saved.code(), 0) << saved.err;
     EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("\n" + setting + "\n"), std::string::npos);

@@ -202,6 +202,43 @@ std::optional<DashStart> StartOf(const std::vector<double> &dash, double phase) 
   return start;
 }
 
+// Walks the dashes of the flattened points `line` from `start` with
+// Splash::makeDashedPath's sums, step for step: `piece(on, x0, y0, x1, y1)`
+// for each piece between dash ends, on or off, and `turn()` where a dash
+// ends. A piece that returns true stops the walk, which then returns true.
+template <typename Piece, typename Turn>
+bool WalkDashes(const std::vector<std::array<double, 2>> &line, const DashStart &start, Piece piece, Turn turn) {
+  bool on = start.on;
+  size_t at = start.at;
+  double left = start.lengths[at] - start.phase;
+  for (size_t k = 0; k + 1 < line.size(); ++k) {
+    double x0 = line[k][0], y0 = line[k][1];
+    const double x1 = line[k + 1][0], y1 = line[k + 1][1];
+    double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+    while (length > 0) {
+      if (left >= length) {
+        if (piece(on, x0, y0, x1, y1)) return true;
+        left -= length;
+        length = 0;
+      } else {
+        const double xa = x0 + (left / length) * (x1 - x0), ya = y0 + (left / length) * (y1 - y0);
+        if (piece(on, x0, y0, xa, ya)) return true;
+        x0 = xa;
+        y0 = ya;
+        length -= left;
+        left = 0;
+      }
+      if (left <= 0) {
+        on = !on;
+        if (++at == start.lengths.size()) at = 0;
+        left = start.lengths[at];
+        turn();
+      }
+    }
+  }
+  return false;
+}
+
 // Whether a stroke of the flattened points `line`, dashed from `dash` where
 // given, lays a piece that `good` takes (given its two ends).
 template <typename Good>
@@ -211,34 +248,12 @@ bool LaysPiece(const std::vector<std::array<double, 2>> &line, const DashStart *
       if (good(line[k], line[k + 1])) return true;
     return false;
   }
-  bool on = dash->on;
-  size_t at = dash->at;
-  double left = dash->lengths[at] - dash->phase;
-  for (size_t k = 0; k + 1 < line.size(); ++k) {
-    double x0 = line[k][0], y0 = line[k][1];
-    const double x1 = line[k + 1][0], y1 = line[k + 1][1];
-    double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
-    while (length > 0) {
-      if (left >= length) {
-        if (on && good(std::array<double, 2>{x0, y0}, line[k + 1])) return true;
-        left -= length;
-        length = 0;
-      } else {
-        const double xa = x0 + (left / length) * (x1 - x0), ya = y0 + (left / length) * (y1 - y0);
-        if (on && good(std::array<double, 2>{x0, y0}, std::array<double, 2>{xa, ya})) return true;
-        x0 = xa;
-        y0 = ya;
-        length -= left;
-        left = 0;
-      }
-      if (left <= 0) {
-        on = !on;
-        if (++at == dash->lengths.size()) at = 0;
-        left = dash->lengths[at];
-      }
-    }
-  }
-  return false;
+  return WalkDashes(
+      line, *dash,
+      [&](bool on, double x0, double y0, double x1, double y1) {
+        return on && good(std::array<double, 2>{x0, y0}, std::array<double, 2>{x1, y1});
+      },
+      [] {});
 }
 
 }  // namespace
@@ -288,47 +303,22 @@ std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<doubl
     if (!Flatten(*sub, m, line)) return nullptr;
     // The renderer closes a subpath by a segment back to its first point.
     if (sub->isClosed() && (line.size() == 1 || line.back() != line.front())) line.push_back(line.front());
-    // Splash::makeDashedPath's sums, step for step: each subpath's dashes
-    // from the start, a dash going on over the segments it reaches.
-    bool on = start->on, fresh = true;
-    size_t at = start->at;
-    double left = start->lengths[at] - start->phase;
-    const auto lay = [&](double x0, double y0, double x1, double y1) {
-      if (!on) return;
-      if (fresh) {
-        out->moveTo(x0, y0);
-        fresh = false;
+    // Each subpath's dashes from the start, a dash going on over the
+    // segments it reaches.
+    bool fresh = true;
+    const auto lay = [&](bool on, double x0, double y0, double x1, double y1) {
+      if (on) {
+        if (fresh) {
+          out->moveTo(x0, y0);
+          fresh = false;
+          ++points;
+        }
+        out->lineTo(x1, y1);
         ++points;
       }
-      out->lineTo(x1, y1);
-      ++points;
+      return points > mostPoints;
     };
-    for (size_t k = 0; k + 1 < line.size(); ++k) {
-      double x0 = line[k][0], y0 = line[k][1];
-      const double x1 = line[k + 1][0], y1 = line[k + 1][1];
-      double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
-      while (length > 0) {
-        if (left >= length) {
-          lay(x0, y0, x1, y1);
-          left -= length;
-          length = 0;
-        } else {
-          const double xa = x0 + (left / length) * (x1 - x0), ya = y0 + (left / length) * (y1 - y0);
-          lay(x0, y0, xa, ya);
-          x0 = xa;
-          y0 = ya;
-          length -= left;
-          left = 0;
-        }
-        if (left <= 0) {
-          on = !on;
-          if (++at == start->lengths.size()) at = 0;
-          left = start->lengths[at];
-          fresh = true;
-        }
-        if (points > mostPoints) return nullptr;
-      }
-    }
+    if (WalkDashes(line, *start, lay, [&] { fresh = true; })) return nullptr;
   }
   if (out->getNumSubpaths() == 0) return nullptr;
   return out;

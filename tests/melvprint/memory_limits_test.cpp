@@ -470,13 +470,15 @@ TEST(MemoryRunsOut, WhereTheLibraryGivesUpTheRunEndsWithExit3AndItsFilesGo) {
 }
 
 // A vector page that prints well within its time but whose picture takes
-// longer (a long path stroked 40 points wide, round joins, which cairo's
-// stroker makes costly): the picture stops at the page's limit, the job
+// far longer (a long path stroked 300 points wide, round joins, which
+// cairo's stroker makes costly: some 7 s on a machine where the job takes
+// 0.2 s; at 40 points a fast machine drew it within the 1 s limit): the
+// picture stops at the page's limit, the job
 // stands with the stream checked whole, and the summary says which
 // picture is not drawn and why.
 TEST(PageLimits, AVectorPagesPictureLongerThanItsTimeIsLeftOutAndTheJobStands) {
   if (kSanitized) GTEST_SKIP() << "the optimised build's times";
-  write_file("wide-path.pdf", LongPathPage(40));
+  write_file("wide-path.pdf", LongPathPage(300));
   const fs::path out = root() / "out", reference = root() / "reference";
   fs::create_directories(out);
   fs::create_directories(reference);

@@ -128,7 +128,8 @@ HSURF APIENTRY DrvEnableSurface_(DHPDEV dhpdev) {
         EngCreateBitmap(SIZEL{g_setup.page_width, height}, 0, g_setup.format, BMF_TOPDOWN, nullptr));
     EngMarkBandingSurface(pdev->surface);
     EngAssociateSurface(pdev->surface, pdev->hdev,
-                        HOOK_BITBLT | HOOK_STRETCHBLT | (g_setup.text_hook ? HOOK_TEXTOUT : 0));
+                        HOOK_BITBLT | HOOK_STRETCHBLT | (g_setup.text_hook ? HOOK_TEXTOUT : 0) |
+                            (g_setup.changes_paths ? HOOK_FILLPATH | HOOK_STROKEPATH | HOOK_STROKEANDFILLPATH : 0));
   } else {
     pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev),
                                            SIZEL{g_setup.page_width, g_setup.page_height}, g_setup.format);
@@ -236,25 +237,33 @@ BOOL APIENTRY DrvStretchBlt_(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ 
   return EngStretchBlt(dst, src, mask, pco, pxlo, pca, ht, to, from, mask_at, mode);
 }
 
+// With changes_paths, a drawn path gets a figure over the whole surface.
+BOOL changed_after(SURFOBJ *so, PATHOBJ *ppo, BOOL drawn) {
+  if (!g_setup.changes_paths || !drawn) return drawn;
+  const FIX w = so->sizlBitmap.cx * 16, h = so->sizlBitmap.cy * 16;
+  POINTFIX corners[3] = {{w, 0}, {w, h}, {0, h}};
+  return PATHOBJ_bMoveTo(ppo, POINTFIX{0, 0}) && PATHOBJ_bPolyLineTo(ppo, corners, 3) && PATHOBJ_bCloseFigure(ppo);
+}
+
 BOOL APIENTRY DrvFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *org, MIX mix, FLONG fl) {
   log("FillPath");
   if (g_setup.path_error) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return static_cast<BOOL>(DDI_ERROR);
   }
-  return EngFillPath(so, ppo, pco, pbo, org, mix, fl);
+  return changed_after(so, ppo, EngFillPath(so, ppo, pco, pbo, org, mix, fl));
 }
 
 BOOL APIENTRY DrvStrokePath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo, POINTL *org,
                              LINEATTRS *la, MIX mix) {
   log("StrokePath");
-  return EngStrokePath(so, ppo, pco, pxo, pbo, org, la, mix);
+  return changed_after(so, ppo, EngStrokePath(so, ppo, pco, pxo, pbo, org, la, mix));
 }
 
 BOOL APIENTRY DrvStrokeAndFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *stroke,
                                     LINEATTRS *la, BRUSHOBJ *fill, POINTL *org, MIX mix, FLONG fl) {
   log("StrokeAndFillPath");
-  return EngStrokeAndFillPath(so, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
+  return changed_after(so, ppo, EngStrokeAndFillPath(so, ppo, pco, pxo, stroke, la, fill, org, mix, fl));
 }
 
 // Records the string as a printer driver reads it, then draws it with the

@@ -23,6 +23,10 @@ struct FakeSetup {
   bool count_only = false;     // DrvNextBand only counts the band's bytes
   bool emf_spool = false;      // DrvStartBanding starts the page itself when it was not
   bool path_error = false;     // the path entries answer DDI_ERROR with ERROR_NOT_ENOUGH_MEMORY
+  // The path entries are hooked on a banding surface too, and each adds a
+  // figure over the whole surface to the path it draws, once drawn: a
+  // driver that changes what it is handed.
+  bool changes_paths = false;
   bool end_doc_aborts = false; // DrvEndDoc answers FALSE with ERROR_WRITE_FAULT, as a driver that aborted
   // As the printer's user-interface module: at the document's start event,
   // sends this escape through the context with ExtEscape, when set.

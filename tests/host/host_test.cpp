@@ -279,6 +279,42 @@ TEST_F(HostTest, AFillOnTheDeviceSurfaceArrivesThroughDrvCopyBitsAsRasterised) {
                    "FillPath", "SendPage"}));
 }
 
+// A driver may change a path it is handed: no other band draws the change,
+// and the caller's path stays as it was.
+TEST_F(HostTest, APathTheDriverChangesReachesNoOtherBandNorTheCaller) {
+  struct Case {
+    const char *name;
+    bool raster;
+    LONG band_height;
+  };
+  for (const Case &c : {Case{"bands of 16 rows", true, 16}, Case{"one band", true, 100},
+                        Case{"a device surface", false, 100}}) {
+    std::vector<BYTE> pages[2];
+    for (const bool changes : {false, true}) {
+      FakeSetup setup = raster_setup(BMF_24BPP, c.band_height);
+      setup.raster = c.raster;
+      setup.changes_paths = changes;
+      Host host(open(setup));
+      ASSERT_NE(host.get(), nullptr) << c.name;
+      ASSERT_TRUE(PlatHostStartDoc(host.get(), nullptr));
+      ASSERT_TRUE(PlatHostStartPage(host.get()));
+      draw_mixed_page(host.get());
+      Path box;
+      box.rect(10, 10, 20, 20);
+      ASSERT_TRUE(PlatHostFillPath(host.get(), box.get(), nullptr, &kBlack, kCopy, FP_ALTERNATEMODE));
+      RECTFX bounds{};
+      PATHOBJ_vGetBounds(box.get(), &bounds);
+      EXPECT_EQ(std::vector<FIX>({bounds.xLeft, bounds.yTop, bounds.xRight, bounds.yBottom}),
+                std::vector<FIX>({160, 160, 320, 320}))
+          << c.name << ": the caller's path";
+      ASSERT_TRUE(PlatHostEndPage(host.get()));
+      ASSERT_TRUE(PlatHostEndDoc(host.get()));
+      pages[changes] = log().page;
+    }
+    EXPECT_EQ(pages[0], pages[1]) << c.name;
+  }
+}
+
 TEST_F(HostTest, APathEntryAnsweringDdiErrorFailsTheCall) {
   FakeSetup setup = raster_setup(BMF_24BPP, 16);
   setup.raster = false;

@@ -157,9 +157,16 @@ BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) c
   if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt || kind == CallKind::kCopyBits ||
       kind == CallKind::kStretchBltROP)
     return draw_blit(target, entries, clip, dx, dy);
+  // Every band gets its own copy: the driver may change the path it is
+  // handed.
   objects.path = PlatEngCopyPath(path_, dx, dy);
   if (objects.path == nullptr) return FALSE;
   return draw_path(target, entries, objects.path, clip, dx, dy);
+}
+
+BOOL Call::draw_last(SURFOBJ *target, const DrawEntries &entries) {
+  if (path_ == nullptr) return draw(target, entries, 0, 0);
+  return draw_path(target, entries, path_, clip_.get(), 0, 0);
 }
 
 BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx,

@@ -86,6 +86,10 @@ class Call {
   // Draws the call on a surface with every page position moved by (dx,
   // dy): a band whose origin on the page is (-dx, -dy).
   BOOL draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) const;
+  // Draws the call unmoved for the last time: its path is handed over as it
+  // is, not copied again, as nothing draws it after (what the driver does
+  // to it reaches no one).
+  BOOL draw_last(SURFOBJ *target, const DrawEntries &entries);
 
   CallKind kind = CallKind::kFill;
   bool has_brush = false, has_fill = false;

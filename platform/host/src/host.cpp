@@ -124,7 +124,7 @@ BOOL submit(Host *host, plathost::CallPtr call) {
     host->page.push_back(std::move(call));
     return TRUE;
   }
-  return call->draw(host->device.so, host->entries.draw, 0, 0);
+  return call->draw_last(host->device.so, host->entries.draw);
 }
 
 // A new call of the open page, or null with ERROR_INVALID_PARAMETER.

@@ -91,6 +91,12 @@ const CanvasCase kCases[] = {
     {"a device-font character's outline is filled from its cell's top left",
      "51 00 01 00 u32:88 i32:40 i32:10 i32:48 i32:18 i32:40 i32:10 u16:65 0000 u32:12 " + Square(0, 0, 8, 8),
      {{40, 10, "000000"}, {44, 14, "000000"}, {47, 17, "000000"}, {48, 10, "FFFFFF"}}},
+    {"outlines alike in length and in their first and last 64 bytes are each filled as themselves",
+     "51 00 01 00 u32:232 i32:0 i32:20 i32:16 i32:28 i32:0 i32:20 u16:65 0000 u32:49 " + Square(0, 0, 2, 2) +
+         Square(4, 0, 6, 2) + Square(10, 0, 12, 2) + Square(14, 0, 16, 2) +
+         "51 00 01 00 u32:232 i32:20 i32:20 i32:36 i32:28 i32:20 i32:20 u16:66 0000 u32:49 " + Square(0, 0, 2, 2) +
+         Square(4, 0, 8, 8) + Square(10, 0, 12, 2) + Square(14, 0, 16, 2),
+     {{5, 21, "000000"}, {5, 25, "FFFFFF"}, {7, 21, "FFFFFF"}, {25, 25, "000000"}, {27, 21, "000000"}}},
     {"a character whose cell is too large for a mask of its dots is filled as its outline",
      "51 00 01 00 u32:88 i32:0 i32:0 i32:2100 i32:2100 i32:0 i32:0 u16:65 0000 u32:12 " + Square(8, 8, 24, 24),
      {{8, 8, "000000"}, {23, 23, "000000"}, {24, 24, "FFFFFF"}, {7, 8, "FFFFFF"}}},

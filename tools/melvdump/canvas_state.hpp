@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -91,13 +92,19 @@ struct PageCanvas::Glyphs {
   using Key = GlyphKey;
   std::map<Key, cairo_surface_t *> kept;
   // Device-font characters' outlines filled at page pixels, by the
-  // outline's bytes (looked up without a copy of them, by a hash that
-  // passes a text page's megabytes of outlines in a fraction of a
-  // millisecond).
+  // outline's bytes (looked up without a copy of them). The hash reads an
+  // outline's length, first and last 64 bytes: outlines that differ there
+  // are nearly all that do, and the lookup compares the whole anyway, so a
+  // text page's megabytes of outlines are read once, not twice.
   struct BytesHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view outline) const {
-      return static_cast<std::size_t>(XXH3_64bits(outline.data(), outline.size()));
+      constexpr std::size_t kEnd = 64;
+      if (outline.size() <= 2 * kEnd) return static_cast<std::size_t>(XXH3_64bits(outline.data(), outline.size()));
+      char ends[2 * kEnd];
+      std::memcpy(ends, outline.data(), kEnd);
+      std::memcpy(ends + kEnd, outline.data() + outline.size() - kEnd, kEnd);
+      return static_cast<std::size_t>(XXH3_64bits_withSeed(ends, sizeof ends, outline.size()));
     }
   };
   std::unordered_map<std::string, Outline, BytesHash, std::equal_to<>> outlines;

@@ -708,6 +708,13 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
   EXPECT_GT(Fix(stem.bounds.xLeft), Px(72));
   EXPECT_LT(Fix(stem.bounds.xRight), Px(72 + 0.278 * 300)) << "within the I's advance";
   EXPECT_TRUE(large.report.notDrawn.empty());
+  // Between characters of a smaller size, it goes as its outline all the
+  // same, and they as text.
+  Printed between;
+  PrintInto(between, MiniPdf("BT /F1 12 Tf 72 100 Td (a) Tj /F1 300 Tf (I) Tj /F1 12 Tf (a) Tj ET", helvetica));
+  std::vector<RecordedCall::Kind> kinds;
+  for (const RecordedCall &call : between.target.calls) kinds.push_back(call.kind);
+  EXPECT_EQ(kinds, (std::vector<RecordedCall::Kind>{RecordedCall::text, RecordedCall::fill, RecordedCall::text}));
   // Text of size 0 shows nothing, and nothing is amiss.
   Printed flat;
   PrintInto(flat, MiniPdf("BT /F1 0 Tf 72 700 Td (Hello) Tj ET", helvetica));

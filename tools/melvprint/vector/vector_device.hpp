@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dash_cutter.hpp"
@@ -218,6 +219,10 @@ class VectorDevice final : public OutputDev {
   void flush_text();
   // A character as its outline filled in `colour`, its origin at (x, y).
   void draw_outline(const FontFile &file, unsigned gid, const XFORML &em, double x, double y, ULONG colour);
+  // Whether glyphs of `em` may outgrow the engine's glyph bitmaps, worked
+  // out again only when the em changes (a page's characters share a few).
+  bool too_large_for_bitmaps(const XFORML &em);
+  std::pair<XFORML, bool> lastEm_{XFORML{}, false};
   VectorText run_;
   const FontFile *runFont_ = nullptr;
   CLIPOBJ *runClip_ = nullptr;

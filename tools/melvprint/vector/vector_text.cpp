@@ -99,7 +99,7 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   else
     state->getFillRGB(&rgb);
   const ULONG colour = ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16;
-  if (TooLargeForBitmaps(em)) return draw_outline(file, gid, em, px, py, colour);
+  if (too_large_for_bitmaps(em)) return draw_outline(file, gid, em, px, py, colour);
   if (runFont_ != &file || runClip_ != current_clip() || run_.brush.rgb != colour ||
       !SameXform(run_.transform, em) || run_.glyphs.size() >= kMaxRun) {
     flush_text();
@@ -113,6 +113,11 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   }
   run_.glyphs.push_back(WCHAR(gid));
   run_.origins.push_back(POINTL{LONG(std::lround(px)), LONG(std::lround(py))});
+}
+
+bool VectorDevice::too_large_for_bitmaps(const XFORML &em) {
+  if (!SameXform(em, lastEm_.first)) lastEm_ = {em, TooLargeForBitmaps(em)};
+  return lastEm_.second;
 }
 
 void VectorDevice::draw_outline(const FontFile &file, unsigned gid, const XFORML &em, double x, double y,

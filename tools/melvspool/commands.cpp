@@ -344,14 +344,20 @@ int read_driver_source(const Streams &s, const std::filesystem::path &dir, Drive
 // that sets the folder aside for the next add to make anew.
 int read_own_setup_folder(const Streams &s, const std::string &dir, DriverIni &ini, Files &files) {
   const BuildFiles build = find_build_files();
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
-    std::string why;
-    if (const int code = make_own_setup_folder(dir, build, why)) {
-      s.err << kTool.name << ": " << tool::escaped(why) << "\n";
-      return code;
+  {
+    // Made while installs wait, so that no other add reads it half made.
+    const InstallLock one_at_a_time;
+    if (!one_at_a_time.held()) return s.refused("cannot wait for another add: " + error_text(GetLastError()));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+      std::string why;
+      if (const int code = make_own_setup_folder(dir, build, why)) {
+        s.err << kTool.name << ": " << tool::escaped(why) << "\n";
+        return code;
+      }
+      s.err << kTool.name << ": note: " << tool::escaped(dir)
+            << ": melvprint's set-up folder made anew from the build\n";
     }
-    s.err << kTool.name << ": note: " << tool::escaped(dir) << ": melvprint's set-up folder made anew from the build\n";
   }
   std::ostringstream said;
   const Streams quiet{s.in, s.out, said, s.added};

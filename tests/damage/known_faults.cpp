@@ -3,17 +3,16 @@
 
 #include <fnmatch.h>
 
+#include <array>
 #include <string>
 
 namespace melv::test::damage {
 
 namespace {
 
-constexpr KnownFault kKnownFaults[] = {
-    // The driver's files: judged when the add takes them and when a job
-    // loads them, each damaged one named with the add that repairs it.
-    {"melvprint-driver*", "*", "add", "owner", "a damaged source file installed, or refused with no repair"},
-};
+// None now: a fault the test finds stands here, a row of KnownFault, until
+// it is mended.
+constexpr std::array<KnownFault, 0> kKnownFaults{};
 
 bool Matches(const char *pattern, const std::string &text) { return ::fnmatch(pattern, text.c_str(), 0) == 0; }
 

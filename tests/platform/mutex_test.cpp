@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -308,6 +309,11 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
       {"Linked", [](const auto &at, const auto &to) { std::filesystem::create_symlink(to, at); }},
       {"LinkedHard", [](const auto &at, const auto &to) { std::filesystem::create_hard_link(to, at); }},
       {"Folder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }},
+      {"FolderWithAFile",
+       [](const auto &at, const auto &) {
+         std::filesystem::create_directory(at);
+         std::ofstream(at / "kept") << "kept";
+       }},
       {"Fifo", [](const auto &at, const auto &) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
       {"Unwritable", [](const auto &at, const auto &) {
          ASSERT_EQ(::close(::creat(at.c_str(), 0600)), 0);
@@ -330,6 +336,9 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(melv::test::read_file(elsewhere), "keep");
   }
+
+  // What a folder in a lock file's place held is kept beside it.
+  EXPECT_EQ(melv::test::read_file(folder / "FolderWithAFile.damaged" / "kept"), "kept");
 
   // A lock file made too open by someone is put right too.
   melv::test::write_file("locks/mutexes/Open", "");

@@ -32,40 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The driver's files: the name in the driver folder and the built file.
-struct DriverFile {
-  const char *name;
-  const char *built;
-};
-constexpr DriverFile kLibraries[] = {
-    {"melvgr.dll", MELVPRINT_GR_FILE},     {"melvui.dll", MELVPRINT_UI_FILE},
-    {"melvout.DLL", MELVPRINT_OUT_FILE},   {"MELVUIUS.DLL", MELVPRINT_UIUS_FILE},
-    {"MELVUIGM.DLL", MELVPRINT_UIGM_FILE}, {"MELVCIXX.DLL", MELVPRINT_PICTURES_FILE},
-};
-
-// The driver's default files, installed with it: the driver data ini with
-// the stamps a printer starts with and the default settings file naming the
-// presets and quality sets a printer gets on its set-up and first use.
-constexpr const char *kDefaultFiles[] = {"melvdata.ini", "kestro.nsb", "standard.nsd", "longedge.nsd",
-                                         "shortedg.nsd", "text.nsq",   "photo.nsq"};
-
-constexpr const char *kDriverIni =
-    "; melvprint's printer: the built driver and the model's description.\n"
-    "[Driver]\n"
-    "Name = Kestro MELV Driver\n"
-    "DriverPath = melvgr.dll\n"
-    "DataFile = kestro.mdd\n"
-    "ConfigFile = melvui.dll\n"
-    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL, MELVCIXX.DLL";
-// The cache file's name beside the data file, as the driver looks for it.
-constexpr const char *kDescriptionCache = "kestro.BCS";
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : program.parent_path();
-}
-
 // Runs a melvspool command: its exit code; its messages, without its
 // name, become `why`.
 int Spool(const std::vector<std::string> &args, std::string &why) {
@@ -79,16 +45,6 @@ int Spool(const std::vector<std::string> &args, std::string &why) {
   for (std::string line; std::getline(lines, line);)
     why += (why.empty() ? "" : "\n") + (line.starts_with(kName) ? line.substr(kName.size()) : line);
   return code;
-}
-
-// Whether a file can be read: 0, or the system's error number.
-int Readable(const fs::path &file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat status {};
-  const int error = ::fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
-  ::close(fd);
-  return error;
 }
 
 std::string PortFolder(const StateRoot &root) { return root.path() + "/" + tool::kOwnPortFolder; }
@@ -225,62 +181,12 @@ std::string ExistingPrinter() {
   return printers.empty() ? std::string() : printers.front();
 }
 
-InstallFiles FindInstallFiles() {
-  const fs::path folder = ProgramFolder();
-  const fs::path share = folder.parent_path() / "share/melv";
-  InstallFiles files{(folder.parent_path() / "lib").string(), (share / "kestro.mdd").string(),
-                     (share / kDescriptionCache).string(), (share / "defaults").string()};
-  std::error_code ec;
-  if (!fs::exists(files.description, ec)) {
-    files.description = MELVPRINT_SOURCE_DESCRIPTION;
-    files.description_cache = MELVPRINT_DESCRIPTION_CACHE;
-    files.defaults = MELVPRINT_SOURCE_DEFAULTS;
-  }
-  if (!fs::exists(files.description_cache, ec)) files.description_cache.clear();
-  return files;
-}
-
 namespace {
 
 int SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
-  // A default file that cannot be read is named where it lies, before a
-  // link to it is made: the set-up would name the link.
-  for (const char *file : kDefaultFiles)
-    if (const int error = Readable(fs::absolute(fs::path(files.defaults) / file))) {
-      why = (fs::absolute(fs::path(files.defaults) / file)).string() + ": cannot read: " + std::strerror(error);
-      return tool::kExitFileError;
-    }
-  const fs::path dir = fs::path(root.path()) / tool::kOwnDriverFolder;
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (const int error = tool::make_owner_folders(dir.string())) {
-    why = "cannot make " + dir.string() + ": " + std::strerror(error);
-    return tool::kExitFileError;
-  }
-  for (const DriverFile &file : kLibraries) {
-    fs::create_symlink(fs::path(files.libraries) / file.built, dir / file.name, ec);
-    if (ec) break;
-  }
-  if (!ec) fs::create_symlink(fs::absolute(files.description), dir / "kestro.mdd", ec);
-  // Copied after the data file, so it is not older than the copy of it.
-  const bool cached = !files.description_cache.empty();
-  if (!ec && cached) fs::create_symlink(fs::absolute(files.description_cache), dir / kDescriptionCache, ec);
-  std::string dependents = cached ? std::string(", ") + kDescriptionCache : "";
-  for (const char *file : kDefaultFiles) {
-    if (ec) break;
-    fs::create_symlink(fs::absolute(fs::path(files.defaults) / file), dir / file, ec);
-    dependents += std::string(", ") + file;
-  }
-  if (ec) {
-    why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
-    return tool::kExitFileError;
-  }
-  const std::string ini = std::string(kDriverIni) + dependents + "\n";
-  if (const int error = tool::write_owner_file((dir / "driver.ini").string(), ini)) {
-    why = "cannot write " + (dir / "driver.ini").string() + ": " + std::strerror(error);
-    return tool::kExitFileError;
-  }
-  return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
+  const std::string dir = root.path() + "/" + tool::kOwnDriverFolder;
+  if (const int code = spool::make_own_setup_folder(dir, files, why)) return code;
+  return Spool({"add", kPrinterName, "--driver-dir", dir, "--port", PortFolder(root)}, why);
 }
 
 // Opens the printer's settings and closes them, as every job does first:

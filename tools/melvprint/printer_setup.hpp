@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_setup_folder.hpp"
 #include "plat/types.h"
 #include "tool_machine.hpp"
 
@@ -53,19 +54,9 @@ class StateRoot {
 // added, used as it is); empty when there is none.
 std::string ExistingPrinter();
 
-struct InstallFiles {
-  std::string libraries;    // folder of the built libraries (melvgr, melvui, melvout, resources)
-  std::string description;  // the model's description file
-  // The description's cache file, compiled ahead of time; empty when there
-  // is none (the driver then compiles the description at its first use).
-  std::string description_cache;
-  std::string defaults;  // folder of the driver's default files (data ini, presets, quality sets)
-};
-
-// Where the libraries, description, its cache file and the default files lie
-// for this program: <prefix>/lib and <prefix>/share/melv beside
-// <prefix>/bin, else the build's and the source's folders.
-InstallFiles FindInstallFiles();
+// Where the driver's files lie for this program (own_setup_folder.hpp).
+using InstallFiles = spool::BuildFiles;
+inline InstallFiles FindInstallFiles() { return spool::find_build_files(); }
 
 // Sets up melvprint's own printer (there is none of its name); its port
 // folder is <root>/drives/c/melvprint/port, and the folders and files it

@@ -1,6 +1,8 @@
 // The melvspool commands over the platform layer's spooler calls.
 #include "commands.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "driver_files.hpp"
 #include "driver_ini.hpp"
 #include "install_files.hpp"
+#include "own_setup_folder.hpp"
 #include "printer_setup_record.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/driverui.h"
@@ -298,6 +302,78 @@ std::optional<std::string> driver_of_printer(const std::string &name) {
   return info.pDriverName == nullptr ? std::string() : to_utf8(info.pDriverName);
 }
 
+// The driver's files as read from a source folder: name, bytes.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Reads DIR/driver.ini (its text in `ini_text`) and the files it names,
+// each judged (driver_files.hpp): 0, else the exit code with its messages
+// said.
+int read_driver_source(const Streams &s, const std::filesystem::path &dir, DriverIni &ini, std::string &ini_text,
+                       Files &files) {
+  const std::string ini_path = (dir / "driver.ini").string();
+  // Read as the driver's files are: a FIFO in its place is never waited on.
+  if (int error = 0; !read_driver_file(ini_path, ini_text, error))
+    return tool::input_error(kTool, s.err, ini_path, error, tool::kLargestInput);
+  std::vector<std::string> problems;
+  if (!parse_driver_ini(ini_text, ini, problems)) {
+    for (const std::string &p : problems)
+      s.err << kTool.name << ": " << tool::escaped(ini_path) << ":" << tool::escaped(p) << "\n";
+    return tool::kExitFaults;
+  }
+  add_driver_companions(ini);
+  files.reserve(ini.files().size());
+  for (const std::string &file : ini.files()) {
+    std::string bytes;
+    int error = 0;
+    if (!read_driver_file((dir / file).string(), bytes, error)) {
+      // A file of the project's own, not in DIR, comes from the build.
+      std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
+      if (!companion) return tool::input_error(kTool, s.err, (dir / file).string(), error, tool::kLargestInput);
+      bytes = std::move(*companion);
+    }
+    if (const std::string problem = driver_file_problem(file, bytes); !problem.empty())
+      return s.refused(tool::display_name((dir / file).string()) + ": " + problem);
+    files.emplace_back(file, std::move(bytes));
+  }
+  return 0;
+}
+
+// melvprint's own set-up folder, made from the build alone
+// (own_setup_folder.hpp): made anew when it is gone; one a file of which is
+// damaged, or not as made, is refused naming that file, with the repair
+// that sets the folder aside for the next add to make anew.
+int read_own_setup_folder(const Streams &s, const std::string &dir, DriverIni &ini, Files &files) {
+  const BuildFiles build = find_build_files();
+  {
+    // Made while installs wait, so that no other add reads it half made.
+    const InstallLock one_at_a_time;
+    if (!one_at_a_time.held()) return s.refused("cannot wait for another add: " + error_text(GetLastError()));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
+      std::string why;
+      if (const int code = make_own_setup_folder(dir, build, why)) {
+        s.err << kTool.name << ": " << tool::escaped(why) << "\n";
+        return code;
+      }
+      s.err << kTool.name << ": note: " << tool::escaped(dir)
+            << ": melvprint's set-up folder made anew from the build\n";
+    }
+  }
+  std::ostringstream said;
+  const Streams quiet{s.in, s.out, said, s.added};
+  std::string ini_text, line;  // the fault's line, escaped
+  if (read_driver_source(quiet, dir, ini, ini_text, files) != 0) {
+    line = said.str().substr(0, said.str().find('\n'));
+    if (line.starts_with(kTool.name)) line.erase(0, std::strlen(kTool.name) + 2);
+  } else {
+    line = tool::escaped(own_setup_damage(dir, ini_text, files, build));
+  }
+  if (line.empty()) return 0;
+  s.err << kTool.name << ": " << line << "; melvprint's set-up folder is made from the build: set it aside, and an "
+        << "add from it makes it anew (" << tool::escaped(tool::set_aside_command(dir)) << ")\n";
+  return tool::kExitFileError;
+}
+
 int add(const Streams &s, const tool::Arguments &a) {
   if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
   for (const tool::OptionRow &row : kAddOptions) {
@@ -326,34 +402,12 @@ int add(const Streams &s, const tool::Arguments &a) {
     return s.usage("bad value for --server: '" + tool::escaped(given_or(a, "server")) + "' (a machine name)");
 
   const std::filesystem::path dir = given_or(a, "driver-dir");
-  const std::string ini_path = (dir / "driver.ini").string();
-  std::string ini_text;
-  // Read as the driver's files are: a FIFO in its place is never waited on.
-  if (int error = 0; !read_driver_file(ini_path, ini_text, error))
-    return tool::input_error(kTool, s.err, ini_path, error, tool::kLargestInput);
   DriverIni ini;
-  std::vector<std::string> problems;
-  if (!parse_driver_ini(ini_text, ini, problems)) {
-    for (const std::string &p : problems)
-      s.err << kTool.name << ": " << tool::escaped(ini_path) << ":" << tool::escaped(p) << "\n";
-    return tool::kExitFaults;
-  }
-  add_driver_companions(ini);
-  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-  files.reserve(ini.files().size());
-  for (const std::string &file : ini.files()) {
-    std::string bytes;
-    int error = 0;
-    if (!read_driver_file((dir / file).string(), bytes, error)) {
-      // A file of the project's own, not in DIR, comes from the build.
-      std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
-      if (!companion) return tool::input_error(kTool, s.err, (dir / file).string(), error, tool::kLargestInput);
-      bytes = std::move(*companion);
-    }
-    if (const std::string problem = driver_file_problem(file, bytes); !problem.empty())
-      return s.refused(tool::display_name((dir / file).string()) + ": " + problem);
-    files.emplace_back(file, std::move(bytes));
-  }
+  std::string ini_text;
+  Files files;
+  if (const int code = is_own_setup_folder(dir.string()) ? read_own_setup_folder(s, dir.string(), ini, files)
+                                                          : read_driver_source(s, dir, ini, ini_text, files))
+    return code;
   std::string devmode;
   if (const std::string *file = a.value("devmode")) {
     if (!read_host_file(s, *file, devmode)) return tool::kExitFileError;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "host_files.hpp"
@@ -73,6 +75,29 @@ int hold_replacement_lock(int folder, uid_t owner) {
   return -1;
 }
 
+// Clears the place of lock file `name` of `folder` where a folder stands:
+// an empty one is removed; one that holds something is someone's, set aside
+// beside it as NAME.damaged (else NAME.damaged.2 ...), never deleted, and
+// named on the error stream. false when it cannot be.
+bool clear_folder_in_place(int folder, const std::string &name) {
+  if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) return true;
+  if (errno != ENOTEMPTY && errno != EEXIST) return false;
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = name + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      char host[PATH_MAX] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(folder);
+      const ssize_t length = ::readlink(link.c_str(), host, sizeof host - 1);
+      const std::string where = length > 0 ? std::string(host, static_cast<std::size_t>(length)) : std::string(".");
+      std::fprintf(stderr, "melvplat: %s/%s: a folder stood in a lock file's place; set aside as %s/%s\n",
+                   where.c_str(), name.c_str(), where.c_str(), aside.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Puts a new lock file of the owner alone in the place of `name` (a new
 // file: a lock held in the old one stays there and holds no one) → its
 // descriptor, or -1. Under the folder's replacement lock, so that the
@@ -91,12 +116,9 @@ int replace_lock_file(int folder, const std::string &name, uid_t owner) {
   ::unlinkat(folder, fresh.c_str(), 0);  // left by a process of this id that died
   fd = ::openat(folder, fresh.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
   bool placed = fd >= 0 && ::fchmod(fd, kOwnerFileMode) == 0;  // past the umask
-  if (placed && ::renameat(folder, fresh.c_str(), folder, name.c_str()) != 0) {
-    // An empty folder in its place goes first; one that holds something
-    // stays, refused.
-    placed = errno == EISDIR && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 &&
+  if (placed && ::renameat(folder, fresh.c_str(), folder, name.c_str()) != 0)
+    placed = errno == EISDIR && clear_folder_in_place(folder, name) &&
              ::renameat(folder, fresh.c_str(), folder, name.c_str()) == 0;
-  }
   if (!placed) {
     if (fd >= 0) ::close(fd);
     ::unlinkat(folder, fresh.c_str(), 0);

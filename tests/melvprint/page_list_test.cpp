@@ -177,12 +177,12 @@ std::string DashedCurves() {
   return p + "S Q";
 }
 
-// A wave of short dashes along a strip's rows: some 3,000 points of
-// dashes reach one strip.
+// A wave of short dashes along a strip's rows: some 4,000 points of
+// dashes within ten rows.
 std::string DenseDashes() {
-  std::string p = "0.6 0 0 RG 0.8 w [0.15 0.2] 0.1 d 40 " + Number(UserY(82)) + "m ";
+  std::string p = "0.6 0 0 RG 0.8 w [0.1 0.15] 0.05 d 40 " + Number(UserY(82)) + "m ";
   for (int i = 1; i <= 10; ++i)
-    p += Number(20 + 50 * i) + Number(UserY(74)) + Number(30 + 50 * i) + Number(UserY(90)) + Number(40 + 50 * i) +
+    p += Number(20 + 50 * i) + Number(UserY(78)) + Number(30 + 50 * i) + Number(UserY(86)) + Number(40 + 50 * i) +
          Number(UserY(82)) + "c ";
   return p + "S";
 }

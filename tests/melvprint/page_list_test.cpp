@@ -177,6 +177,16 @@ std::string DashedCurves() {
   return p + "S Q";
 }
 
+// A wave of short dashes along a strip's rows: some 4,000 points of
+// dashes within ten rows.
+std::string DenseDashes() {
+  std::string p = "0.6 0 0 RG 0.8 w [0.1 0.15] 0.05 d 40 " + Number(UserY(82)) + "m ";
+  for (int i = 1; i <= 10; ++i)
+    p += Number(20 + 50 * i) + Number(UserY(78)) + Number(30 + 50 * i) + Number(UserY(86)) + Number(40 + 50 * i) +
+         Number(UserY(82)) + "c ";
+  return p + "S";
+}
+
 // Sharp miter joins as one path of twelve subpaths, each's tip some rows
 // further down, so that the miters' tips reach across strips' edges above
 // the joins' own points.
@@ -226,6 +236,9 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        Winding(3000) + "S Q"},
       {"long dashed curves, one closed, turned: each strip strokes the dashes made once for the page",
        DashedCurves(), "", {}, PageColours::coloured},
+      {"the same curves overprinted", "/Op gs " + DashedCurves(), "/ExtGState << /Op << /OP true >> >>", {},
+       PageColours::coloured},
+      {"a wave of short dashes, thousands of points in a strip", DenseDashes(), "", {}, PageColours::coloured},
       {"sharp miter joins reaching strips their points do not, dashed and not",
        "0 G 3 w 0 j 10 M " + Spikes() + "S [20 3] 0 d 0 0.5 0 RG 1 0 0 1 3 -120 cm " + Spikes() + "S", "", {},
        PageColours::coloured},

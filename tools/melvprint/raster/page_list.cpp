@@ -5,6 +5,7 @@
 #include <poppler/Gfx.h>
 #include <poppler/OutputDev.h>
 #include <poppler/Page.h>
+#include <splash/SplashPath.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -175,9 +176,26 @@ class PageList::Playback {
     std::vector<double> dash = state_->getLineDash(&phase);
     state_->setLineDash({}, 0);
     device_.updateLineDash(state_);
-    if (path(at, top, bottom)) device_.stroke(state_);
+    if (!stroke_dashes_directly(at, top, bottom) && path(at, top, bottom)) device_.stroke(state_);
     state_->setLineDash(std::move(dash), phase);
     device_.updateLineDash(state_);
+  }
+  // A strip's device strokes the dashes that reach the rows from their
+  // points, not through the library's path of a subpath each (a dash's
+  // few points would cost several allocations, made and freed by each
+  // strip); false where it does not, nothing drawn.
+  bool stroke_dashes_directly(uint32_t at, double top, double bottom) {
+    if (strip_ == nullptr) return false;
+    const Path &p = list_.paths_[at];
+    const std::vector<uint32_t> *only = nullptr;
+    if (p.spread != kWhole) {
+      list_.spreads_[p.spread]->reaching(top, bottom, chosen_);
+      if (chosen_.empty()) return true;
+      only = &chosen_;
+    }
+    SplashPath dashes = list_.splash_path_of(p, only);
+    tell_put_off();
+    return strip_->stroke_dashes(state_, dashes);
   }
   bool set_path(GfxPath *path) {
     tell_put_off();
@@ -455,6 +473,22 @@ GfxPath *PageList::path_of(const Path &p, const std::vector<uint32_t> *only) con
     }
     // Its last point already joins its first.
     if (sub.closed) path->close();
+  }
+  return path;
+}
+
+SplashPath PageList::splash_path_of(const Path &p, const std::vector<uint32_t> *only) const {
+  SplashPath path;
+  const uint32_t count = only != nullptr ? uint32_t(only->size()) : p.subpaths;
+  uint64_t points = 0;
+  for (uint32_t i = 0; i < count; ++i) points += subpaths_[p.first + (only != nullptr ? (*only)[i] : i)].points;
+  path.reserve(int(std::min<uint64_t>(points, uint64_t{1} << 30)));
+  for (uint32_t i = 0; i < count; ++i) {
+    const Subpath &sub = subpaths_[p.first + (only != nullptr ? (*only)[i] : i)];
+    if (sub.points == 0) continue;
+    const uint64_t at = 2 * uint64_t(sub.first);
+    path.moveTo(xy_[at], xy_[at + 1]);
+    for (uint64_t j = 1; j < sub.points; ++j) path.lineTo(xy_[at + 2 * j], xy_[at + 2 * j + 1]);
   }
   return path;
 }

@@ -48,6 +48,8 @@
 
 #include "subpath_rows.hpp"
 
+class SplashPath;
+
 class OutputDev;
 class Page;
 
@@ -187,6 +189,9 @@ class PageList {
   // The library's path of a path kept; of its subpaths `only` (numbered
   // within it) where given.
   GfxPath *path_of(const Path &path, const std::vector<uint32_t> *only = nullptr) const;
+  // The renderer's path of a path of straight open subpaths (a stroke's
+  // dashes), as path_of.
+  SplashPath splash_path_of(const Path &path, const std::vector<uint32_t> *only = nullptr) const;
 
   Chunks<Step> steps_;
   // The state the page's drawing began in, at the page's own place.

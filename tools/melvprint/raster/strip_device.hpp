@@ -193,6 +193,11 @@ class StripDevice : public SplashOutputDev {
   // path of that one segment, without the path; false, nothing drawn,
   // where only the path itself will do (stroke() then draws it).
   bool stroke_line(GfxState *state, double x0, double y0, double x1, double y1);
+  // Strokes `dashes`, straight open subpaths in user space, as stroke()
+  // would the state's path of them undashed; false, nothing drawn, where
+  // only the state's path will do (an overprinted stroke, or one of more
+  // points than a stroke's outline is made of at once).
+  bool stroke_dashes(GfxState *state, SplashPath &dashes);
   // Boxes in a solid colour on the strip laid a row at a time (strip_solid.cpp).
   void fill(GfxState *state) override;
   void eoFill(GfxState *state) override;

@@ -297,6 +297,18 @@ class Pieces {
 
 }  // namespace
 
+bool StripDevice::stroke_dashes(GfxState *state, SplashPath &dashes) {
+  need(StripKind::grey);
+  if (needs_ > kind_) return true;
+  if (state->getStrokeColorSpace()->isNonMarking()) return true;
+  Splash *renderer = getSplash();
+  if (renderer == nullptr || state->getStrokeOverprint() || dashes.getLength() > kLongPath) return false;
+  // The mask the device sets for a stroke not overprinted.
+  renderer->setOverprintMask(0xffffffff, false);
+  renderer->stroke(&dashes);
+  return true;
+}
+
 bool StripDevice::stroke_in_pieces(GfxState *state) {
   const GfxPath *path = state->getPath();
   if (path == nullptr || !LongPolylines(*path)) return false;

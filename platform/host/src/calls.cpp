@@ -4,6 +4,7 @@
 #include "calls.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "plat/errors.h"
 

@@ -39,6 +39,15 @@ struct CanvasCase {
   std::vector<std::string> not_drawn = {};
 };
 
+void ExpectPixels(const dump::Pixels &page, const std::vector<Pixel> &pixels) {
+  for (const Pixel &p : pixels) {
+    char rgb[8];
+    const std::uint8_t *at = page.at(p.x, p.y);
+    std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", at[0], at[1], at[2]);
+    EXPECT_EQ(std::string(rgb), p.rgb) << "at " << p.x << ", " << p.y;
+  }
+}
+
 // Records, in the notation.
 const std::string kRed = "30 08 01 00 FF 00 00 00\n";  // colour: red, green, blue bytes
 std::string Rect(int l, int t, int r, int b) {
@@ -50,6 +59,14 @@ std::string Rect(int l, int t, int r, int b) {
 std::string Square(int l, int t, int r, int b) {
   const auto p = [](int x, int y) { return "i32:" + std::to_string(16 * x) + " i32:" + std::to_string(16 * y); };
   return "u32:3 " + p(l, t) + " u32:0 " + p(r, t) + " u32:0 " + p(r, b) + " u32:0 " + p(l, b) + "\n";
+}
+
+// A clip as the driver sends an engine's region, a figure for each row of
+// pixels: rows 16 to 23, each from x 8 to 16 + 4 x its row below 16.
+std::string StairClip() {
+  std::string rows;
+  for (int y = 16; y < 24; ++y) rows += Square(8, y, 16 + 4 * (y - 16), y + 1);
+  return "12 00 1D 00 u32:412 i32:8 i32:16 i32:44 i32:24 u32:97 " + rows;
 }
 
 const CanvasCase kCases[] = {
@@ -131,18 +148,40 @@ TEST(Canvas, EachRecordIsDrawnAsThePrinterPrintsIt) {
     EXPECT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
     const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
     ASSERT_TRUE(page.has_value());
-    for (const Pixel &p : c.pixels) {
-      char rgb[8];
-      const std::uint8_t *at = page->at(p.x, p.y);
-      std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", at[0], at[1], at[2]);
-      EXPECT_EQ(std::string(rgb), p.rgb) << "at " << p.x << ", " << p.y;
-    }
+    ExpectPixels(*page, c.pixels);
     std::vector<dump::PagePicture> pictures;
     std::string why;
     ASSERT_EQ(dump::WritePictures(bytes, "", 150, pictures, why), dump::PicturesResult::written) << why;
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].font_boxes, c.boxes);
     EXPECT_EQ(pictures[0].not_drawn, c.not_drawn);
+  }
+}
+
+// Fills under a clip: those wholly within it, wholly outside it, across its
+// edge, between its figures and over the steps of a clip of rows.
+const CanvasCase kClippedCases[] = {
+    {"fills wholly within a clip path, wholly outside it and across its edge show only what lies within",
+     "12 00 0D 00 u32:76 i32:20 i32:4 i32:28 i32:12 u32:12 " + Square(20, 4, 28, 12) + Rect(22, 6, 26, 10) +
+         Rect(40, 20, 44, 24) + Rect(26, 10, 32, 16) + Rect(22, 2, 26, 8),
+     {{22, 6, "000000"}, {25, 9, "000000"}, {41, 21, "FFFFFF"}, {27, 11, "000000"}, {28, 11, "FFFFFF"},
+      {27, 12, "FFFFFF"}, {23, 3, "FFFFFF"}, {23, 4, "000000"}}},
+    {"fills under a clip of rows show where the rows reach, over many rows or across their steps",
+     StairClip() + Rect(9, 18, 14, 23) + Rect(20, 16, 30, 24),
+     {{9, 18, "000000"}, {13, 22, "000000"}, {10, 24, "FFFFFF"}, {21, 16, "FFFFFF"}, {21, 18, "000000"},
+      {25, 18, "FFFFFF"}, {29, 22, "000000"}, {29, 23, "000000"}, {30, 23, "FFFFFF"}}},
+    {"a fill between a clip's two figures shows nothing",
+     "12 00 1D 00 u32:124 i32:4 i32:4 i32:60 i32:12 u32:25 " + Square(4, 4, 12, 12) + Square(52, 4, 60, 12) +
+         Rect(24, 6, 40, 10) + Rect(6, 6, 10, 10),
+     {{30, 8, "FFFFFF"}, {24, 6, "FFFFFF"}, {6, 6, "000000"}, {9, 9, "000000"}}},
+};
+
+TEST(Canvas, FillsUnderAClipShowOnlyWhatLiesWithinIt) {
+  for (const CanvasCase &c : kClippedCases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<dump::Pixels> page = dump::PagePixels(OnePage(c.records), 1, 0, 0, 64, 32);
+    ASSERT_TRUE(page.has_value());
+    ExpectPixels(*page, c.pixels);
   }
 }
 

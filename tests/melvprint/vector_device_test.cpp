@@ -434,6 +434,7 @@ class TwoColourCounter final : public print::VectorTarget {
  public:
   std::vector<RECTL> dests;
   std::vector<SIZEL> sizes;
+  std::vector<uint8_t> rowEnds;  // each row's last byte of pixels
   size_t others = 0;
   bool fill(PATHOBJ *, CLIPOBJ *, const PLATHOSTBRUSH &, FLONG) override { return ++others, true; }
   bool stroke(PATHOBJ *, CLIPOBJ *, const XFORML &, const PLATHOSTBRUSH &, const LINEATTRS &) override {
@@ -443,6 +444,9 @@ class TwoColourCounter final : public print::VectorTarget {
   bool stretch_two_colours(SURFOBJ *source, const ULONG (&)[2], CLIPOBJ *, const RECTL &dest) override {
     dests.push_back(dest);
     sizes.push_back(source->sizlBitmap);
+    for (LONG y = 0; y < source->sizlBitmap.cy; ++y)
+      rowEnds.push_back(static_cast<const uint8_t *>(source->pvScan0)[ptrdiff_t{y} * source->lDelta +
+                                                                     (source->sizlBitmap.cx - 1) / 8]);
     return true;
   }
   bool masked(SURFOBJ *, SURFOBJ *, CLIPOBJ *, const RECTL &, const PLATHOSTBRUSH *, ROP4) override {
@@ -450,6 +454,18 @@ class TwoColourCounter final : public print::VectorTarget {
   }
   bool text(const print::VectorText &, CLIPOBJ *) override { return ++others, true; }
 };
+
+// The host reads a bitmap drawn at once in place: the bits of a row's last
+// byte past its pixels, whatever the data held there, go out as 0.
+TEST(VectorImages, TheBitsPastARowsLastPixelAreClear) {
+  TwoColourCounter counter;
+  VectorPageReport report;
+  PrintPage(MiniPdf("q 288 0 0 144 72 72 cm BI /W 4 /H 2 /BPC 1 /CS /G ID " + std::string("\x8F\x6F", 2) + " EI Q"),
+            counter, report);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(counter.sizes.size(), 1u);
+  EXPECT_EQ(counter.rowEnds, (std::vector<uint8_t>{0x80, 0x60}));
+}
 
 TEST(VectorImages, AOneBitScanLargerThanTheColoursOfAnImageMayBeGoesAsItself) {
   // 9,000 x 8,000 pixels: 72 million, more than an image's colours may

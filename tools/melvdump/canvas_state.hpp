@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -53,6 +54,7 @@ struct PageCanvas::State {
   bool clip_is_rect = false;
   double clip_rect[4] = {0, 0, 0, 0};
   std::string clip_bytes;  // the clip path record's bytes from its bounds on
+  std::unique_ptr<ClipEdges> clip_edges;  // the clip path's, while there is one
   // The font the glyph records refer to: its record's bytes, and the em
   // square of a font the printer holds.
   std::string font;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -298,6 +299,7 @@ void PageCanvas::set_clip_none() {
   if (state_->clip_path != nullptr) cairo_path_destroy(state_->clip_path);
   state_->clip_path = nullptr;
   state_->clip_is_rect = false;
+  state_->clip_edges.reset();
 }
 
 void PageCanvas::set_clip_path() {
@@ -306,6 +308,9 @@ void PageCanvas::set_clip_path() {
   cairo_path_t *path = cairo_copy_path(cr_);
   set_clip_none();
   cairo_append_path(cr_, path);
+  cairo_path_t *flat = cairo_copy_path_flat(cr_);
+  if (flat->status == CAIRO_STATUS_SUCCESS) state_->clip_edges = std::make_unique<ClipEdges>(*flat);
+  cairo_path_destroy(flat);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   CairoDraw([&] { cairo_clip(cr_); });
   state_->clip_path = path;
@@ -371,9 +376,43 @@ void PageCanvas::paint(const Shape &shape, Source source) {
   cairo_pattern_destroy(pattern);
 }
 
+ClipEdges::Reach PageCanvas::clip_reach(const Shape &shape) const {
+  const State &s = *state_;
+  if (s.clip_edges == nullptr || shape.mask != nullptr) return ClipEdges::Reach::across;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+  // What the shape may touch: a pen's reach beyond its path (a miter's
+  // point, a square cap's corner), and a surface pixel all round for the
+  // pixels it covers in part.
+  double grow = 0;
+  if (shape.stroke) grow = s.width / 2 * (s.join == CAIRO_LINE_JOIN_MITER ? std::max(s.miter_limit, 1.5) : 1.5);
+  double px = 1, py = 1;
+  cairo_device_to_user_distance(cr_, &px, &py);
+  const double gx = grow + std::fabs(px) + 1e-6, gy = grow + std::fabs(py) + 1e-6;
+  const ClipEdges::Reach reach = s.clip_edges->reach(x0 - gx, y0 - gy, x1 + gx, y1 + gy);
+  // Within the clip, the page's bounds (the clip beneath it) must hold it
+  // too for the clip to be left out.
+  if (reach == ClipEdges::Reach::inside &&
+      !(x0 - gx >= 0 && y0 - gy >= 0 && x1 + gx <= static_cast<double>(width_) &&
+        y1 + gy <= static_cast<double>(height_)))
+    return ClipEdges::Reach::across;
+  return reach;
+}
+
 void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsigned table) {
   to_surface();
   const RopSteps &steps = kRopSteps[table & 15];
+  // A shape the clip's edge does not reach is drawn without it, or not at
+  // all: the pixels are the same, and cairo's clip walks every edge of it.
+  const ClipEdges::Reach reach = clip_reach(shape);
+  if (reach == ClipEdges::Reach::outside) {
+    cairo_new_path(cr_);
+    return;
+  }
+  if (reach == ClipEdges::Reach::inside) {
+    cairo_save(cr_);
+    cairo_reset_clip(cr_);
+  }
   const auto draw = [&](cairo_pattern_t *with, cairo_operator_t how) {
     cairo_set_source(cr_, with);
     cairo_set_operator(cr_, how);
@@ -429,6 +468,7 @@ void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsign
   }
   if (steps.invert_after) draw(white, CAIRO_OPERATOR_DIFFERENCE);
   cairo_pattern_destroy(white);
+  if (reach == ClipEdges::Reach::inside) cairo_restore(cr_);
   cairo_new_path(cr_);
 }
 

@@ -39,6 +39,7 @@
 #include <tuple>
 #include <vector>
 
+#include "clip_edges.hpp"
 #include "model.hpp"
 
 namespace melv::dump {
@@ -156,6 +157,10 @@ class PageCanvas {
   // Paints it with `source` by the two-operand table `table` (bit 2s + d
   // the result for source bit s and page bit d).
   void paint_table(const Shape &shape, cairo_pattern_t *source, unsigned table);
+  // Whether a shape (the current path) lies within the clip, outside it or
+  // across its edge, as far as the clip's edges tell (across when they do
+  // not).
+  ClipEdges::Reach clip_reach(const Shape &shape) const;
   // The box of a cell that has no shape in the stream, counted.
   void box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
   // A glyph's mask of page pixels at the page pixel (left, top); `kept`:

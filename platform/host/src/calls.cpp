@@ -4,6 +4,7 @@
 #include "calls.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "plat/errors.h"
 
@@ -57,6 +58,25 @@ LONG moved(LONG v, LONG d) {
 
 RECTL moved(const RECTL &r, LONG dx, LONG dy) {
   return RECTL{moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy)};
+}
+
+// Whether a bitmap is as the host's own copy of it would be (an engine
+// bitmap, top down, rows of the size a new one gets), so that a call may
+// read it in place.
+bool as_copied(const SURFOBJ *from) {
+  if (from == nullptr || from->iType != STYPE_BITMAP || from->lDelta <= 0 || from->sizlBitmap.cx <= 0) return false;
+  ULONG bits = 0;
+  switch (from->iBitmapFormat) {
+    case BMF_1BPP: bits = 1; break;
+    case BMF_4BPP: bits = 4; break;
+    case BMF_8BPP: bits = 8; break;
+    case BMF_16BPP: bits = 16; break;
+    case BMF_24BPP: bits = 24; break;
+    case BMF_32BPP: bits = 32; break;
+    default: return false;
+  }
+  const uint64_t row = (uint64_t{bits} * static_cast<uint64_t>(from->sizlBitmap.cx) + 31) / 32 * 4;
+  return static_cast<uint64_t>(from->lDelta) == row;
 }
 
 }  // namespace
@@ -121,10 +141,14 @@ bool Call::take_pen(const LINEATTRS *plineattrs, const XFORML *pxform) {
   return true;
 }
 
-bool Call::take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice) {
+bool Call::take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice, bool kept) {
   if (psoSrc == nullptr) return true;
-  if (!source_.copy(psoSrc)) return false;
-  source_so_ = source_.surface();
+  if (!kept && as_copied(psoSrc)) {
+    source_so_ = psoSrc;
+  } else {
+    if (!source_.copy(psoSrc)) return false;
+    source_so_ = source_.surface();
+  }
   if (hpalSrc != nullptr && hpalDevice != nullptr) {
     xlate_ = PlatEngCreateXlate(hpalSrc, hpalDevice, 0);
     if (xlate_ == nullptr) return false;
@@ -132,13 +156,17 @@ bool Call::take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice) {
   return true;
 }
 
-bool Call::take_mask(SURFOBJ *psoMask, const POINTL *pptlMask) {
+bool Call::take_mask(SURFOBJ *psoMask, const POINTL *pptlMask, bool kept) {
   if (psoMask == nullptr) return true;
   if (pptlMask == nullptr || psoMask->iBitmapFormat != BMF_1BPP) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   mask_point_ = *pptlMask;
+  if (!kept && as_copied(psoMask)) {
+    mask_so_ = psoMask;
+    return true;
+  }
   if (!mask_.copy(psoMask)) return false;
   mask_so_ = mask_.surface();
   return true;

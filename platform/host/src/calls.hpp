@@ -77,8 +77,11 @@ class Call {
   // same id (so the same pixels); else copied, and kept as `last`.
   bool take_clip(CLIPOBJ *pco, SharedClip &last);
   bool take_pen(const LINEATTRS *plineattrs, const XFORML *pxform);
-  bool take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice);
-  bool take_mask(SURFOBJ *psoMask, const POINTL *pptlMask);
+  // A call drawn at once (not `kept` for bands) reads a caller's top-down
+  // bitmap of the usual row size in place: the caller's lives for the call,
+  // and a copy of a page-sized scan costs more than drawing it.
+  bool take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice, bool kept);
+  bool take_mask(SURFOBJ *psoMask, const POINTL *pptlMask, bool kept);
   // Copies a string in a font of the host's; false with the last error set
   // (ERROR_INVALID_PARAMETER for what the engine refuses).
   bool take_text(FONTOBJ *font, const PLATHOSTTEXT &text);

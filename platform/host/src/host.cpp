@@ -388,7 +388,9 @@ PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalS
   call->dest = *prclDest;
   call->source_rect = *prclSrc;
   call->mode = iMode;
-  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  if (!call->take_clip(pco, host->last_clip) ||
+      !call->take_source(psoSrc, hpalSrc, device_palette(*host), host->device.banding))
+    return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -414,8 +416,9 @@ PLATAPI BOOL PlatHostBitBltEx(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   call->dest = *prclTrg;
   if (pptlSrc != nullptr) call->source_point = *pptlSrc;
   call->rop4 = rop4;
-  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
-      !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
+  if (!call->take_clip(pco, host->last_clip) ||
+      !call->take_source(psoSrc, hpalSrc, device_palette(*host), host->device.banding) ||
+      !call->take_mask(psoMask, pptlMask, host->device.banding) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
 }
@@ -433,8 +436,9 @@ PLATAPI BOOL PlatHostStretchBltROP(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hp
   call->source_rect = *prclSrc;
   call->mode = iMode;
   call->rop4 = rop4;
-  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
-      !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
+  if (!call->take_clip(pco, host->last_clip) ||
+      !call->take_source(psoSrc, hpalSrc, device_palette(*host), host->device.banding) ||
+      !call->take_mask(psoMask, pptlMask, host->device.banding) || !resolve_patterns(*host, *call))
     return FALSE;
   return submit(host, std::move(call));
 }
@@ -447,7 +451,9 @@ PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   if (psoSrc == nullptr || prclDest == nullptr || pptlSrc == nullptr) return fail(ERROR_INVALID_PARAMETER);
   call->dest = *prclDest;
   call->source_point = *pptlSrc;
-  if (!call->take_clip(pco, host->last_clip) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  if (!call->take_clip(pco, host->last_clip) ||
+      !call->take_source(psoSrc, hpalSrc, device_palette(*host), host->device.banding))
+    return FALSE;
   return submit(host, std::move(call));
 }
 

@@ -145,7 +145,6 @@ ClipPtr ClipOf(const std::vector<RECTL> &rects) {
 OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
   handle_ = EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr);
   if (handle_ != nullptr) surface_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
-  if (surface_ != nullptr) EngEraseSurface(surface_, nullptr, 0);
 }
 
 void AppendRuns(const OwnedBitmap &bits, const RECTL &at, std::vector<RECTL> &runs) {

@@ -68,7 +68,7 @@ using ClipPtr = std::shared_ptr<CLIPOBJ>;
 ClipPtr NewClip();
 ClipPtr ClipOf(const std::vector<RECTL> &rects);
 
-// An engine bitmap of its own memory, locked while it lives.
+// An engine bitmap of its own memory, zero-filled, locked while it lives.
 class OwnedBitmap {
  public:
   OwnedBitmap(LONG width, LONG height, ULONG format);

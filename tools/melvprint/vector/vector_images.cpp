@@ -505,6 +505,9 @@ void VectorDevice::draw_two_colours(Stream *str, int width, int height, GfxImage
       if (!PageStopped()) ImageDataEnded(y, height);
       break;
     }
+    // The data's bits past the last pixel are no pixels: cleared, as the
+    // host's copy of the bitmap has them.
+    if (asRead && width % 8 != 0) into[rowBytes - 1] = uint8_t(into[rowBytes - 1] & (0xFF00 >> (width % 8)));
   }
   watch.close();
   if (PageStopped()) return;

@@ -191,10 +191,11 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
       // named with it (by hand: MELV_GENERATED_SEEDS=876).
       {561, "a stencil mask over a fill under a transfer function: the strips' blit of the mask put the pixels it "
             "left uncovered through the transfer again (so too seed 876, the fill a form's)"},
-      {634, "a grey page at 120 dpi whose translucent fills of a CMYK grey overlap: the renderer's grey drawing a "
-            "level apart from its colour drawing, the page's kind colour; the reference took the grey drawing (so "
-            "too seed 940)"},
   };
+  // Seeds 634 (at 120 dpi) and 940, grey pages whose translucent fills of a
+  // CMYK grey overlap, the renderer's grey drawing a level apart from its
+  // colour drawing, which the strips rightly draw in colour: the reference
+  // took the grey drawing. StripFills holds a small such page.
   for (const auto &page : found) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
 }
 
@@ -207,7 +208,7 @@ TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
       {3, 0x9fd2ead184bb168d},  {20, 0x6f7e901af32ed5f4}, {21, 0x4285750a7f1ee45f},
       {23, 0x03e5b0e805130746}, {37, 0x4a56c9bb05341336}, {84, 0xab99f11e1a67cf54},
       {88, 0x3f39b515f6ae522d}, {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b},
-      {561, 0x140c683c49e255c8}, {634, 0x0056b4b39f4b8d94},
+      {561, 0x140c683c49e255c8},
   };
   for (const auto &page : kept) {
     uint64_t digest = 0xcbf29ce484222325;

@@ -137,11 +137,9 @@ const struct {
          "renderer's own, in every cut of strips alike"},
     {98, "a picture under a wide-gamut RGB profile, skewed, as for seed 86"},
     {1115, "a picture under a wide-gamut RGB profile, as for seed 86"},
-    {561, "a one-bit page: 233 pixels unlike the renderer's own from row 197, in every cut of strips alike"},
-    {634, "a grey page at 120 dpi: 10 dots unlike the renderer's own, in every cut of strips alike"},
-    {876, "a one-bit page: 1528 pixels unlike the renderer's own from the top row, in every cut of strips alike"},
-    {940, "a grey page: 13 dots unlike the renderer's own, in every cut of strips alike"},
-    {1018, "a grey page: a pixel unlike the renderer's own in the least strips and strips of 33 rows"},
+    {1018, "a grey page: a pixel unlike the renderer's own in the least strips and strips of 33 rows; cut down, "
+           "an empty string shown in an axial shading pattern under a clip of no height, the renderer painting a "
+           "pixel of the shading at the clip's corner and the strips none"},
 };
 
 template <class Table>
@@ -189,7 +187,15 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
            "the renderer took the fill's opacity"},
       {139, "text filled with an axial shading pattern at 120 dpi: the clip's box the renderer narrows to the text "
             "not kept, the shading declined in the strips"},
+      // Each kept for its fault; seeds past the range found so too are
+      // named with it (by hand: MELV_GENERATED_SEEDS=876).
+      {561, "a stencil mask over a fill under a transfer function: the strips' blit of the mask put the pixels it "
+            "left uncovered through the transfer again (so too seed 876, the fill a form's)"},
   };
+  // Seeds 634 (at 120 dpi) and 940, grey pages whose translucent fills of a
+  // CMYK grey overlap, the renderer's grey drawing a level apart from its
+  // colour drawing, which the strips rightly draw in colour: the reference
+  // took the grey drawing. StripFills holds a small such page.
   for (const auto &page : found) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
 }
 
@@ -202,6 +208,7 @@ TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
       {3, 0x9fd2ead184bb168d},  {20, 0x6f7e901af32ed5f4}, {21, 0x4285750a7f1ee45f},
       {23, 0x03e5b0e805130746}, {37, 0x4a56c9bb05341336}, {84, 0xab99f11e1a67cf54},
       {88, 0x3f39b515f6ae522d}, {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b},
+      {561, 0x140c683c49e255c8},
   };
   for (const auto &page : kept) {
     uint64_t digest = 0xcbf29ce484222325;

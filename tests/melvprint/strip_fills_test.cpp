@@ -218,5 +218,16 @@ TEST(StripFills, TilingPatternsFromACellsEdgePrintAsTheWholePage) {
     }
 }
 
+// Translucent boxes of a grey set in CMYK, overlapping: a neutral page,
+// whose grey the renderer makes a level apart from its red, green and
+// blue where they overlap, so the grey kind cannot draw it. Its one-bit
+// bands are the colour drawing's dots.
+TEST(StripFills, TranslucentCmykGreysOverlappingPrintAsTheWholePage) {
+  ExpectBandsOfWholePage(test::MiniPdf("/T gs /DeviceCMYK cs 0 0 0 0.25 scn 300 300 100 100 re f "
+                                       "0 g 350 350 100 100 re f",
+                                       "/ExtGState << /T << /ca 0.26 >> >>", {}),
+                         PageColours::as_drawn, StripCut{64, 40}, 120);
+}
+
 }  // namespace
 }  // namespace melv::print::fills

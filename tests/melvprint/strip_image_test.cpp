@@ -237,6 +237,10 @@ std::vector<ImagePage> ImagePages() {
        MaskObject(20, 200), false},
       {"a stencil mask, turned at fractions of a pixel", "0 g q 0 137.3 -211.7 0 333.33 301.21 cm /Im Do Q",
        MaskObject(24, 18), true},
+      // Under a transfer function the renderer lays only the pixels a
+      // mask covers: one left uncovered keeps the level laid under it.
+      {"a stencil mask over a box, under a transfer function",
+       "/Inverted gs " + under + "0.7 0.1 0.2 rg q 300 0 0 200 50 400 cm /Im Do Q", MaskObject(24, 18), false},
       {"a stencil mask, inline", "0 g q 300 0 0 200 50 400 cm BI /W 4 /H 3 /IM true /F /AHx ID 50A0F0 > EI Q "
                                  "60 420 200 40 re f",
        MaskObject(2, 2), true},
@@ -323,7 +327,8 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
     std::vector<std::string> objects = {c.image};
     objects.insert(objects.end(), c.more.begin(), c.more.end());
     ExpectBands(
-        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects), c.grey);
+        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> /Inverted << /TR << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>", objects), c.grey);
   }
 }
 

@@ -89,6 +89,17 @@ bool Neutral(const SplashBitmap &bitmap) {
   return true;
 }
 
+// Whether a grey drawing's levels are a neutral colour drawing's.
+bool SameLevels(const SplashBitmap &grey, const SplashBitmap &colour) {
+  for (int y = 0; y < grey.getHeight(); ++y) {
+    const uint8_t *g = grey.getDataPtr() + ptrdiff_t{y} * grey.getRowSize();
+    const uint8_t *c = colour.getDataPtr() + ptrdiff_t{y} * colour.getRowSize();
+    for (int x = 0; x < grey.getWidth(); ++x)
+      if (g[x] != c[3 * x]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -127,6 +138,13 @@ WholePage::WholePage(const std::string &pdfBytes, PageColours colours, int dpi, 
   if (!colour_) return;
   neutral_ = colours == PageColours::neutral || (colours == PageColours::as_drawn && Neutral(*colour_));
   if (neutral_) grey_ = WholeDrawing(pdfBytes, splashModeMono8, dpi, margin_);
+  // A page whose grey drawing is not its colour drawing's levels (a colour
+  // whose grey the renderer makes a level apart from its red, green and
+  // blue) is one the grey kind cannot draw: its kind is colour.
+  if (colours == PageColours::as_drawn && grey_ && !SameLevels(*grey_, *colour_)) {
+    neutral_ = false;
+    grey_.reset();
+  }
 }
 
 WholePage::~WholePage() = default;

@@ -230,6 +230,11 @@ bool DrawMaskRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream 
                   bool invert, bool inlineImg, const PagePlace &page) {
   if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
   if (width < 1 || height < 1 || state->getFillColorSpace()->isNonMarking()) return false;
+  // The blit below runs every pixel of the box through the renderer's pipe,
+  // which puts a pixel the mask leaves uncovered through the transfer
+  // function again; the renderer's own mask leaves such a pixel alone.
+  Function **transfer = state->getTransfer();
+  if (transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr) return false;
   SplashPattern *fill = splash.getFillPattern();
   if (fill == nullptr || !fill->isStatic()) return false;
   const double *ctm = state->getCTM();

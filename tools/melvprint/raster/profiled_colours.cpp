@@ -4,6 +4,7 @@
 #include <poppler/GfxState.h>
 
 #include <cstring>
+#include <utility>
 
 #include "page_guard.hpp"
 
@@ -73,6 +74,14 @@ bool ProfiledColours::convert_scaled(uint8_t *pixels, size_t count) {
     std::memcpy(p, a, 3);
   }
   return true;
+}
+
+bool ProfiledColours::convert_samples(uint8_t *pixels, size_t count) {
+  // Laid as the bitmap holds them, and back.
+  for (size_t i = 0; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
+  const bool converted = convert_scaled(pixels, count);
+  for (size_t i = 0; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
+  return converted;
 }
 
 }  // namespace melv::print

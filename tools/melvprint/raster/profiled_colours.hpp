@@ -45,6 +45,9 @@ class ProfiledColours {
   // them) in place into the colours the renderer draws for them. False,
   // with nothing changed, once the page is stopped (page_guard.hpp).
   bool convert_scaled(uint8_t *pixels, size_t count);
+  // The same for `count` source pixels (red first, as read), which a
+  // scaling only repeats.
+  bool convert_samples(uint8_t *pixels, size_t count);
 
  private:
   struct Answer {

@@ -37,7 +37,8 @@ inline bool Interpolates(int srcWidth, int srcHeight, int width, int height, boo
 // whole page does not take a second page's memory. A source whose colours
 // the renderer converts through a profile after scaling (scaled_colours())
 // gives its samples as they are, and the rows are converted once made,
-// before they are handed on.
+// before they are handed on; where the scaling only repeats source pixels,
+// the same colours come of converting the source pixels it repeats.
 template <class Source>
 class Scaler {
  public:
@@ -82,6 +83,8 @@ class Scaler {
       scale_down(first, last);
     } else if (width_ < srcWidth_ || neverInterpolate_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
       map_columns(false);
+      // Only repeating source pixels: each converted once, before.
+      repeatsOnly_ = width_ >= srcWidth_;
       scale_up(first, last);
     } else {
       map_columns(true);
@@ -92,7 +95,7 @@ class Scaler {
   int window() const { return to_ - from_; }
   // Rows [a, b) made, through the source's profile where it has one.
   void convert(int a, int b) {
-    if (profiled_ == nullptr || stopped_ || a >= b) return;
+    if (profiled_ == nullptr || repeatsOnly_ || stopped_ || a >= b) return;
     stopped_ = !profiled_->convert_scaled(row(a), size_t(b - a) * size_t(window()));
   }
   uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * window() * comps_; }
@@ -170,6 +173,9 @@ class Scaler {
 
   void read_source() {
     source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
+    if (repeatsOnly_ && profiled_ != nullptr && !stopped_)
+      stopped_ = !profiled_->convert_samples(line_.data() + ptrdiff_t(columns_.srcFrom) * comps_,
+                                             size_t(columns_.srcTo - columns_.srcFrom));
   }
   // A source row no scaled row of the window takes: read into the row
   // buffer all the same from a stream (whose rows after its data's end
@@ -344,6 +350,7 @@ class Scaler {
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
   ProfiledColours *profiled_ = nullptr;
+  bool repeatsOnly_ = false;
   bool stopped_ = false;
 };
 

@@ -189,6 +189,7 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
            "for seed 86"},
       {139, "text filled with an axial shading pattern at 120 dpi: the clip's box the renderer narrows to the text "
             "not kept, the shading declined in the strips"},
+      {1115, "a picture under a wide-gamut RGB profile: its samples converted before they were scaled, as for seed 86"},
   };
   for (const auto &page : found) EXPECT_EQ(PageFault(page.seed), "") << "seed " << page.seed << ": " << page.fault;
 }

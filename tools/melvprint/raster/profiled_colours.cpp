@@ -33,12 +33,16 @@ size_t Slot(uint32_t bytes) { return size_t((bytes * 0x9E3779B1u) >> (32 - kTabl
 }  // namespace
 
 ProfiledColours::ProfiledColours(GfxImageColorMap &map)
-    : map_(map), table_(std::make_unique<Answer[]>(size_t(1) << kTableBits)) {}
+    : map_(map), shaper_(ShaperConversion::Make(map)), table_(std::make_unique<Answer[]>(size_t(1) << kTableBits)) {}
 
 ProfiledColours::~ProfiledColours() = default;
 
 bool ProfiledColours::convert_scaled(uint8_t *pixels, size_t count) {
   if (stopped_ || (stopped_ = PageStopped())) return false;
+  if (shaper_ != nullptr) {
+    shaper_->convert(pixels, count);
+    return true;
+  }
   // Pixels whose colours are known take their answers; the others are
   // asked of the library together (a run of one colour once).
   missed_.clear();

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include "shaper_conversion.hpp"
+
 class GfxImageColorMap;
 
 namespace melv::print {
@@ -60,6 +62,8 @@ class ProfiledColours {
   };
 
   GfxImageColorMap &map_;
+  // Where the profile is curves and matrices: every pixel converted here.
+  std::unique_ptr<ShaperConversion> shaper_;
   std::unique_ptr<Answer[]> table_;
   std::vector<uint8_t> asked_, answered_;
   std::vector<Missed> missed_;

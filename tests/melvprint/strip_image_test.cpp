@@ -401,6 +401,24 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
               false);
 }
 
+// A picture of 64 levels a channel in every mixture, under the profile whose
+// curves bend, drawn a sample a dot and reduced: every colour of the cube
+// through the profile as the renderer converts it.
+TEST(StripImages, EveryColourOfACubeThroughAProfileGivesTheBandsOfTheWholePage) {
+  constexpr int kSide = 512, kLevels = 64;
+  std::vector<uint8_t> cube;
+  for (int n = 0; n < kSide * kSide; ++n)
+    for (int c = 0, rest = n; c < 3; ++c, rest /= kLevels) cube.push_back(uint8_t(rest % kLevels * 255 / (kLevels - 1)));
+  const std::string image = test::StreamObject("/Type /XObject /Subtype /Image /Width 512 /Height 512 "
+                                               "/ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8 "
+                                               "/Filter /ASCIIHexDecode",
+                                               Hex(cube));
+  ExpectBands(test::MiniPdf("q 245.76 0 0 245.76 40 300 cm /Im Do Q q 150 0 0 150 320 300 cm /Im Do Q",
+                            "/XObject << /Im 5 0 R >>",
+                            {image, test::StreamObject("/N 3", test::rgb_printer_profile())}),
+              false);
+}
+
 // A picture or a mask over the whole page drawn in one strip, as a heavy
 // page is: laid in runs of columns (turned) or of rows (masks), whose
 // seams print nothing of their own.

@@ -6,6 +6,7 @@
 #include <lcms2_plugin.h>
 #include <poppler/GfxState.h>
 
+#include <algorithm>
 #include <cstring>
 
 // The library's own pass over a linked pipeline, which keeps all its
@@ -160,6 +161,20 @@ std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) 
     }
   }
 
+  for (int c = 0; c < 3; ++c) {
+    std::vector<uint8_t> &below = made->below_[size_t(c)];
+    below.resize(kBuckets);
+    const float *steps = made->steps_[size_t(c)].data();
+    int count = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+      // A bucket's part begun a part early, so that a value the index's
+      // sum rounds into it is not below it.
+      const float from = kFrom + float(b - 1) * ((kTo - kFrom) / kBuckets);
+      while (count < 255 && steps[count] <= from) ++count;
+      below[size_t(b)] = uint8_t(count);
+    }
+  }
+
   // Held to the library on the grey levels and on colours spread over the
   // cube; any answer apart leaves the conversion to it.
   std::vector<uint8_t> tried(256 * 3);
@@ -185,6 +200,12 @@ uint8_t ShaperConversion::output(int channel, float x) const {
   if (!(x >= kLow && x <= kHigh)) return curve_->byte(channel, x);
   const float *steps = steps_[size_t(channel)].data();
   int count = 0;
+  if (x >= kFrom && x < kTo) {
+    const int bucket = std::min(int((x - kFrom) * (kBuckets / (kTo - kFrom))), kBuckets - 1);
+    count = below_[size_t(channel)][size_t(bucket)];
+    while (count < 255 && steps[count] <= x) ++count;
+    return uint8_t(count);
+  }
   for (int half = 128; half > 0; half >>= 1)
     if (count + half <= 255 && steps[count + half - 1] <= x) count += half;
   return uint8_t(count);

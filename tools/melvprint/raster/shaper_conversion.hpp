@@ -47,6 +47,11 @@ class ShaperConversion {
   // Per channel: the least input at which the output byte reaches k + 1,
   // in the range [kLow, kHigh]; outside it the library's stage is asked.
   std::array<std::array<float, 255>, 3> steps_{};
+  // Per channel, for each of kBuckets even parts of [kFrom, kTo): how many
+  // steps lie below it, from which a byte is found in a step or two.
+  static constexpr int kBuckets = 32768;
+  static constexpr float kFrom = -1.0f, kTo = 2.0f;
+  std::array<std::vector<uint8_t>, 3> below_;
   std::shared_ptr<OutputCurve> curve_;
 };
 

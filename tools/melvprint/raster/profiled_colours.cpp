@@ -33,7 +33,9 @@ size_t Slot(uint32_t bytes) { return size_t((bytes * 0x9E3779B1u) >> (32 - kTabl
 }  // namespace
 
 ProfiledColours::ProfiledColours(GfxImageColorMap &map)
-    : map_(map), shaper_(ShaperConversion::Make(map)), table_(std::make_unique<Answer[]>(size_t(1) << kTableBits)) {}
+    : map_(map), shaper_(ShaperConversion::Make(map)) {
+  if (shaper_ == nullptr) table_ = std::make_unique<Answer[]>(size_t(1) << kTableBits);
+}
 
 ProfiledColours::~ProfiledColours() = default;
 

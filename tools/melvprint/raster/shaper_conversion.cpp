@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 // The library's own pass over a linked pipeline, which keeps all its
 // precision when asked not to optimise: exported, though not declared.
@@ -66,10 +70,13 @@ float OfOrdered(uint32_t k) {
 
 // The library's context and the stages after the matrices, which answer
 // the bytes of matrix answers outside the steps' range.
-struct ShaperConversion::OutputCurve {
+struct ShaperOutputCurve {
   cmsContext context = nullptr;
   cmsPipeline *stages = nullptr;
-  ~OutputCurve() {
+  ShaperOutputCurve() = default;
+  ShaperOutputCurve(const ShaperOutputCurve &) = delete;
+  ShaperOutputCurve &operator=(const ShaperOutputCurve &) = delete;
+  ~ShaperOutputCurve() {
     if (stages != nullptr) cmsPipelineFree(stages);
     if (context != nullptr) cmsDeleteContext(context);
   }
@@ -80,16 +87,51 @@ struct ShaperConversion::OutputCurve {
   }
 };
 
-std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) {
-  GfxColorSpace *space = map.getColorSpace();
-  if (map.getBits() != 8 || map.getNumPixelComps() != 3 || space->getMode() != csICCBased || !map.useRGBLine())
-    return nullptr;
-  GfxLCMSProfilePtr profile = static_cast<GfxICCBasedColorSpace *>(space)->getProfile();
-  if (!profile || !GfxState::sRGBProfile) return nullptr;
+// A matrix stage's terms and offset as the library keeps them.
+struct ShaperMatrix {
+  std::array<double, 9> terms;
+  std::array<double, 3> offset;
+  bool hasOffset;
+};
 
-  std::unique_ptr<ShaperConversion> made(new ShaperConversion);
-  made->curve_ = std::make_shared<OutputCurve>();
-  OutputCurve &curve = *made->curve_;
+struct ShaperConversion::Profiled {
+  GfxLCMSProfilePtr profile;  // kept, so that no other takes its place
+  ShaperOutputCurve curve;
+  // Each byte through the input curves, before a colour map's decoding.
+  std::array<std::array<float, 256>, 3> levels{};
+  std::vector<ShaperMatrix> matrices;
+  // Per channel: the least input at which the output byte reaches k + 1,
+  // in the range [kLow, kHigh]; outside it the library's stage is asked.
+  std::array<std::array<float, 255>, 3> steps{};
+  // Per channel, for each of kBuckets even parts of [kFrom, kTo): how many
+  // steps lie below it, from which a byte is found in a step or two.
+  static constexpr int kBuckets = 32768;
+  static constexpr float kFrom = -1.0f, kTo = 2.0f;
+  std::array<std::vector<uint8_t>, 3> below;
+
+  // The profile's part, or null where it is not curves and matrices.
+  static std::shared_ptr<Profiled> Make(const GfxLCMSProfilePtr &profile);
+
+  uint8_t output(int channel, float x) const {
+    if (!(x >= kLow && x <= kHigh)) return curve.byte(channel, x);
+    const float *s = steps[size_t(channel)].data();
+    int count = 0;
+    if (x >= kFrom && x < kTo) {
+      const int bucket = std::min(int((x - kFrom) * (kBuckets / (kTo - kFrom))), kBuckets - 1);
+      count = below[size_t(channel)][size_t(bucket)];
+      while (count < 255 && s[count] <= x) ++count;
+      return uint8_t(count);
+    }
+    for (int half = 128; half > 0; half >>= 1)
+      if (count + half <= 255 && s[count + half - 1] <= x) count += half;
+    return uint8_t(count);
+  }
+};
+
+std::shared_ptr<ShaperConversion::Profiled> ShaperConversion::Profiled::Make(const GfxLCMSProfilePtr &profile) {
+  auto made = std::make_shared<Profiled>();
+  made->profile = profile;
+  ShaperOutputCurve &curve = made->curve;
   cmsPipeline *kept = nullptr;
   cmsPluginTransform keeper{};
   keeper.base.Magic = cmsPluginMagicNumber;
@@ -120,11 +162,11 @@ std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) 
     if (type == cmsSigMatrixElemType && part < 2) {
       part = 1;
       const auto *data = static_cast<const _cmsStageMatrixData *>(cmsStageData(stage));
-      Matrix m{};
+      ShaperMatrix m{};
       std::memcpy(m.terms.data(), data->Double, sizeof m.terms);
       m.hasOffset = data->Offset != nullptr;
       if (m.hasOffset) std::memcpy(m.offset.data(), data->Offset, sizeof m.offset);
-      made->matrices_.push_back(m);
+      made->matrices.push_back(m);
       continue;
     }
     if (type != cmsSigCurveSetElemType) return nullptr;
@@ -132,20 +174,15 @@ std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) 
     if (!cmsPipelineInsertStage(part == 0 ? before : curve.stages, cmsAT_END, cmsStageDup(stage))) return nullptr;
   }
 
-  // The colour map's decoding of each byte, as it decodes a line in place.
-  std::vector<uint8_t> levels(256 * 3), answers(256 * 3);
-  for (int v = 0; v < 256; ++v) levels[size_t(3 * v)] = levels[size_t(3 * v + 1)] = levels[size_t(3 * v + 2)] = uint8_t(v);
-  map.getRGBLine(levels.data(), answers.data(), 256);
   for (int v = 0; v < 256; ++v) {
-    float level[3], curved[3];
-    for (int c = 0; c < 3; ++c) level[c] = FloatOfByte(levels[size_t(3 * v + c)]);
+    float level[3] = {FloatOfByte(v), FloatOfByte(v), FloatOfByte(v)}, curved[3];
     cmsPipelineEvalFloat(level, curved, before);
-    for (int c = 0; c < 3; ++c) made->input_[size_t(c)][size_t(v)] = curved[c];
+    for (int c = 0; c < 3; ++c) made->levels[size_t(c)][size_t(v)] = curved[c];
   }
-
   for (int c = 0; c < 3; ++c) {
+    std::array<float, 255> &steps = made->steps[size_t(c)];
     for (int k = 1; k < 256; ++k) {
-      float &step = made->steps_[size_t(c)][size_t(k - 1)];
+      float &step = steps[size_t(k - 1)];
       if (curve.byte(c, kLow) >= k) {
         step = kLow;
       } else if (curve.byte(c, kHigh) < k) {
@@ -159,59 +196,88 @@ std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) 
         step = OfOrdered(hi);
       }
     }
-  }
-
-  for (int c = 0; c < 3; ++c) {
-    std::vector<uint8_t> &below = made->below_[size_t(c)];
+    std::vector<uint8_t> &below = made->below[size_t(c)];
     below.resize(kBuckets);
-    const float *steps = made->steps_[size_t(c)].data();
     int count = 0;
     for (int b = 0; b < kBuckets; ++b) {
       // A bucket's part begun a part early, so that a value the index's
       // sum rounds into it is not below it.
       const float from = kFrom + float(b - 1) * ((kTo - kFrom) / kBuckets);
-      while (count < 255 && steps[count] <= from) ++count;
+      while (count < 255 && steps[size_t(count)] <= from) ++count;
       below[size_t(b)] = uint8_t(count);
     }
   }
+  return made;
+}
 
-  // Held to the library on the grey levels and on colours spread over the
-  // cube; any answer apart leaves the conversion to it.
-  std::vector<uint8_t> tried(256 * 3);
-  for (int v = 0; v < 256; ++v) tried[size_t(3 * v)] = tried[size_t(3 * v + 1)] = tried[size_t(3 * v + 2)] = uint8_t(v);
-  made->convert(tried.data(), 256);
-  if (tried != answers) return nullptr;
-  constexpr size_t kTried = 4096;
-  std::vector<uint8_t> colours(3 * kTried), asked, ours;
+namespace {
+
+// Colours spread over the cube.
+std::vector<uint8_t> SpreadColours(size_t count) {
+  std::vector<uint8_t> colours(3 * count);
   uint32_t seed = 0x2545F491u;
   for (uint8_t &b : colours) {
     seed = seed * 1664525u + 1013904223u;
     b = uint8_t(seed >> 24);
   }
-  asked = ours = colours;
-  answers.resize(colours.size());
-  map.getRGBLine(asked.data(), answers.data(), int(kTried));
-  made->convert(ours.data(), kTried);
-  if (ours != answers) return nullptr;
+  return colours;
+}
+
+// Whether the conversion gives the colour map's own bytes for `colours`.
+bool SameAsTheMap(const ShaperConversion &conversion, GfxImageColorMap &map, std::vector<uint8_t> colours) {
+  std::vector<uint8_t> ours = colours, answers(colours.size());
+  map.getRGBLine(colours.data(), answers.data(), int(colours.size() / 3));
+  conversion.convert(ours.data(), ours.size() / 3);
+  return ours == answers;
+}
+
+}  // namespace
+
+std::unique_ptr<ShaperConversion> ShaperConversion::Make(GfxImageColorMap &map) {
+  GfxColorSpace *space = map.getColorSpace();
+  if (map.getBits() != 8 || map.getNumPixelComps() != 3 || space->getMode() != csICCBased || !map.useRGBLine())
+    return nullptr;
+  GfxLCMSProfilePtr profile = static_cast<GfxICCBasedColorSpace *>(space)->getProfile();
+  if (!profile || !GfxState::sRGBProfile) return nullptr;
+
+  // The profiles' parts made, the last few; a profile that is not curves
+  // and matrices is kept as such.
+  static std::mutex lock;
+  static std::deque<std::pair<GfxLCMSProfilePtr, std::shared_ptr<const Profiled>>> kept;
+  std::unique_ptr<ShaperConversion> made(new ShaperConversion);
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const auto &k) { return k.first == profile; });
+    if (found == kept.end()) {
+      kept.emplace_back(profile, Profiled::Make(profile));
+      if (kept.size() > 8) kept.pop_front();
+      found = kept.end() - 1;
+      first = true;
+    }
+    made->profiled_ = found->second;
+  }
+  if (made->profiled_ == nullptr) return nullptr;
+
+  // The colour map's decoding of each byte, as it decodes a line in place.
+  std::vector<uint8_t> levels(256 * 3), answers(256 * 3);
+  for (int v = 0; v < 256; ++v) levels[size_t(3 * v)] = levels[size_t(3 * v + 1)] = levels[size_t(3 * v + 2)] = uint8_t(v);
+  map.getRGBLine(levels.data(), answers.data(), 256);
+  for (int v = 0; v < 256; ++v)
+    for (int c = 0; c < 3; ++c) made->input_[size_t(c)][size_t(v)] = made->profiled_->levels[size_t(c)][levels[size_t(3 * v + c)]];
+
+  // Held to the library on the grey levels and on colours spread over the
+  // cube (more of them the profile's first time); any answer apart leaves
+  // the conversion to it.
+  std::vector<uint8_t> tried(256 * 3);
+  for (int v = 0; v < 256; ++v) tried[size_t(3 * v)] = tried[size_t(3 * v + 1)] = tried[size_t(3 * v + 2)] = uint8_t(v);
+  made->convert(tried.data(), 256);
+  if (tried != answers || !SameAsTheMap(*made, map, SpreadColours(first ? 4096 : 256))) return nullptr;
   return made;
 }
 
-uint8_t ShaperConversion::output(int channel, float x) const {
-  if (!(x >= kLow && x <= kHigh)) return curve_->byte(channel, x);
-  const float *steps = steps_[size_t(channel)].data();
-  int count = 0;
-  if (x >= kFrom && x < kTo) {
-    const int bucket = std::min(int((x - kFrom) * (kBuckets / (kTo - kFrom))), kBuckets - 1);
-    count = below_[size_t(channel)][size_t(bucket)];
-    while (count < 255 && steps[count] <= x) ++count;
-    return uint8_t(count);
-  }
-  for (int half = 128; half > 0; half >>= 1)
-    if (count + half <= 255 && steps[count + half - 1] <= x) count += half;
-  return uint8_t(count);
-}
-
 void ShaperConversion::convert(uint8_t *pixels, size_t count) const {
+  const Profiled &profiled = *profiled_;
   uint8_t lastIn[3] = {0, 0, 0}, lastOut[3] = {0, 0, 0};
   bool any = false;
   for (size_t i = 0; i < count; ++i) {
@@ -223,7 +289,7 @@ void ShaperConversion::convert(uint8_t *pixels, size_t count) const {
     std::memcpy(lastIn, p, 3);
     float v[3] = {input_[0][p[0]], input_[1][p[1]], input_[2][p[2]]};
     // As the library sums a matrix stage: in double, term by term.
-    for (const Matrix &m : matrices_) {
+    for (const ShaperMatrix &m : profiled.matrices) {
       float next[3];
       for (int r = 0; r < 3; ++r) {
         double sum = 0;
@@ -233,7 +299,7 @@ void ShaperConversion::convert(uint8_t *pixels, size_t count) const {
       }
       std::memcpy(v, next, sizeof v);
     }
-    for (int c = 0; c < 3; ++c) p[c] = output(c, v[c]);
+    for (int c = 0; c < 3; ++c) p[c] = profiled.output(c, v[c]);
     std::memcpy(lastOut, p, 3);
     any = true;
   }

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class GfxImageColorMap;
 
@@ -25,34 +24,21 @@ namespace melv::print {
 class ShaperConversion {
  public:
   // The conversion of `map`'s 8-bit samples as its getRGBLine converts
-  // them, or null where it cannot be made here.
+  // them, or null where it cannot be made here. The profile's part is
+  // made once and kept for the profile's next pictures (a few profiles).
   static std::unique_ptr<ShaperConversion> Make(GfxImageColorMap &map);
 
   // `count` pixels of three bytes in place.
   void convert(uint8_t *pixels, size_t count) const;
 
-  struct Matrix {
-    std::array<double, 9> terms;
-    std::array<double, 3> offset;
-    bool hasOffset;
-  };
-  struct OutputCurve;  // the library's stages after the matrices
+  struct Profiled;  // the profile's part
 
  private:
   ShaperConversion() = default;
-  uint8_t output(int channel, float x) const;
 
+  std::shared_ptr<const Profiled> profiled_;
+  // The colour map's bytes through the input curves.
   std::array<std::array<float, 256>, 3> input_{};
-  std::vector<Matrix> matrices_;
-  // Per channel: the least input at which the output byte reaches k + 1,
-  // in the range [kLow, kHigh]; outside it the library's stage is asked.
-  std::array<std::array<float, 255>, 3> steps_{};
-  // Per channel, for each of kBuckets even parts of [kFrom, kTo): how many
-  // steps lie below it, from which a byte is found in a step or two.
-  static constexpr int kBuckets = 32768;
-  static constexpr float kFrom = -1.0f, kTo = 2.0f;
-  std::array<std::vector<uint8_t>, 3> below_;
-  std::shared_ptr<OutputCurve> curve_;
 };
 
 }  // namespace melv::print

@@ -133,10 +133,6 @@ const struct {
   uint64_t seed;
   const char *fault;
 } kNotYetMended[] = {
-    {86, "a picture under a wide-gamut RGB profile, enlarged three times: nearly every pixel of it unlike the "
-         "renderer's own, in every cut of strips alike"},
-    {98, "a picture under a wide-gamut RGB profile, skewed, as for seed 86"},
-    {1115, "a picture under a wide-gamut RGB profile, as for seed 86"},
     {1018, "a grey page: a pixel unlike the renderer's own in the least strips and strips of 33 rows; cut down, "
            "an empty string shown in an axial shading pattern under a clip of no height, the renderer painting a "
            "pixel of the shading at the clip's corner and the strips none"},
@@ -183,10 +179,15 @@ TEST(GeneratedPages, EachPageFoundWrongPrintsAsTheWholePage) {
       {20, "a radial shading pattern filling a path of curves in a form: the clip's path left on the list's state, "
            "the shading's box drawn joined to it"},
       {21, "a grey shading after a stroke: the stroke's path left on the list's state"},
+      {86, "a picture under a wide-gamut RGB profile, enlarged three times: its samples converted before they were "
+           "interpolated, where the renderer converts the interpolated pixels, nearly every pixel apart"},
       {88, "a stroke in a radial shading pattern at a stroke opacity of 0.128: the list kept no stroke pattern, and "
            "the renderer took the fill's opacity"},
+      {98, "a picture under a wide-gamut RGB profile, skewed: its samples converted before they were scaled, as "
+           "for seed 86"},
       {139, "text filled with an axial shading pattern at 120 dpi: the clip's box the renderer narrows to the text "
             "not kept, the shading declined in the strips"},
+      {1115, "a picture under a wide-gamut RGB profile: its samples converted before they were scaled, as for seed 86"},
       // Each kept for its fault; seeds past the range found so too are
       // named with it (by hand: MELV_GENERATED_SEEDS=876).
       {561, "a stencil mask over a fill under a transfer function: the strips' blit of the mask put the pixels it "
@@ -207,8 +208,8 @@ TEST(GeneratedPages, KeptSeedsMakeTheSamePagesUnderEveryCompiler) {
   } kept[] = {
       {3, 0x9fd2ead184bb168d},  {20, 0x6f7e901af32ed5f4}, {21, 0x4285750a7f1ee45f},
       {23, 0x03e5b0e805130746}, {37, 0x4a56c9bb05341336}, {84, 0xab99f11e1a67cf54},
-      {88, 0x3f39b515f6ae522d}, {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b},
-      {561, 0x140c683c49e255c8},
+      {86, 0x16fd3eba71d418dd}, {88, 0x3f39b515f6ae522d}, {98, 0x26b02a85b35b4f70},
+      {139, 0x0cfd58ab83a7c32c}, {172, 0x54bb76864e96c85b}, {561, 0x140c683c49e255c8},
   };
   for (const auto &page : kept) {
     uint64_t digest = 0xcbf29ce484222325;

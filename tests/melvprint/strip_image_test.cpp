@@ -12,7 +12,6 @@
 // stores itself where it can, and long strokes, which it strokes in pieces,
 // give the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,10 +314,9 @@ std::vector<ImagePage> ImagePages() {
 // Bands of a one-page PDF's every strip, in strips of `stripRows`, against
 // the renderer's drawing of the whole page (`grey` where every colour of the
 // page is neutral).
-void ExpectBands(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows,
-                 const std::string &referenceBytes = {}) {
+void ExpectBands(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows) {
   ExpectBandsOfWholePage(pdfBytes, grey ? PageColours::neutral : PageColours::coloured,
-                         StripCut{stripRows, kImageBandRows}, kImageDpi, ReferencePlace::margin, referenceBytes);
+                         StripCut{stripRows, kImageBandRows}, kImageDpi, ReferencePlace::margin);
 }
 
 TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
@@ -330,37 +328,6 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
         test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> /Inverted << /TR << /FunctionType 2 "
                        "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>", objects), c.grey);
   }
-}
-
-// The samples of an RGB picture (Samples(), eight bits or four) under
-// the profile `profile`, decoded the other way where `inverted`, converted
-// first as the renderer converts the pixels of its scaled image: handed to
-// the profile blue first (decoded by the colour map's table of bytes), the
-// answer read back the same way. They are the samples of a picture in
-// device RGB that the renderer draws as the strips draw the profiled one.
-std::string ConvertedFirst(int width, int height, const std::string &profile, int bits, bool inverted) {
-  cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
-                                               cmsFLAGS_NOOPTIMIZE | cmsFLAGS_BLACKPOINTCOMPENSATION);
-  EXPECT_NE(transform, nullptr);
-  const int most = (1 << bits) - 1;
-  std::vector<uint8_t> bytes;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t asked[3], answer[3] = {};
-      for (int c = 0; c < 3; ++c) {
-        const int value = Sample(x, y, 2 - c, width, height) >> (8 - bits);
-        const double level = inverted ? 1 + double(-value) / most : double(value) / most;
-        asked[c] = bits == 8 && !inverted ? uint8_t(value) : uint8_t(std::clamp(int(level * 255 + 0.5), 0, 255));
-      }
-      if (transform != nullptr) cmsDoTransform(transform, asked, answer, 1);
-      bytes.insert(bytes.end(), {answer[2], answer[1], answer[0]});
-    }
-  if (transform != nullptr) cmsDeleteTransform(transform);
-  cmsCloseProfile(srgb);
-  cmsCloseProfile(in);
-  return Hex(bytes);
 }
 
 // A colour profile's file as its bytes (the sRGB and grey profiles the
@@ -375,12 +342,9 @@ std::string ProfileFile(const char *file) {
 // Pictures whose colours go through a profile, crossing strips: each way
 // the renderer scales and lays an image, under a profile whose red and
 // blue differ (the renderer hands the profile a scaled pixel's bytes blue
-// first), under sRGB, and with samples the colour map decodes first. The
-// renderer converts an RGB image's colours after scaling it; the strips
-// convert each source pixel once, before: the page prints as the same page
-// with its picture's colours converted first, and where the scaling only
-// repeats pixels, as the page itself. A grey picture goes through its
-// profile's table of levels.
+// first) and whose curves bend (an average of samples converted is not the
+// average of their colours), under sRGB, and with samples the colour map
+// decodes first. A grey picture goes through its profile's table of levels.
 TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
   const std::string printer = test::rgb_printer_profile(), srgb = ProfileFile("/usr/share/color/icc/sRGB.icc");
   const struct {
@@ -388,34 +352,32 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
     std::string content;
     int width, height;
     const std::string &profile;
-    bool repeats;  // the scaling only repeats source pixels
     std::string more = "";
     int bits = 8;
     bool inverted = false;
   } cases[] = {
-      {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer, true},
-      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false},
-      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q", 24, 18, printer, false, "/Interpolate true"},
-      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, printer, false},
-      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", 200, 20, printer, false},
-      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", 20, 200, printer, false},
-      {"flipped", "q 300 0 0 -200 50 650 cm /Im Do Q", 24, 18, printer, true},
-      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", 24, 18, printer, true},
-      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", 120, 90, printer, false},
-      {"turned 30 degrees", "q 259.8 150 -100 173.2 250 300 cm /Im Do Q", 24, 18, printer, true},
-      {"turned 30 degrees, interpolated", "q 86.6 50 -55 95.3 250 300 cm /Im Do Q", 120, 90, printer, false},
-      {"mirrored, reduced", "q -40 0 0 70 100 300 cm /Im Do Q", 200, 160, printer, false},
-      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", 24, 18, printer, true},
+      {"enlarged many times: each source pixel repeated", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer},
+      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer},
+      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q", 24, 18, printer, "/Interpolate true"},
+      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, printer},
+      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", 200, 20, printer},
+      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", 20, 200, printer},
+      {"flipped", "q 300 0 0 -200 50 650 cm /Im Do Q", 24, 18, printer},
+      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", 24, 18, printer},
+      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", 120, 90, printer},
+      {"turned 30 degrees", "q 259.8 150 -100 173.2 250 300 cm /Im Do Q", 24, 18, printer},
+      {"turned 30 degrees, interpolated", "q 86.6 50 -55 95.3 250 300 cm /Im Do Q", 120, 90, printer},
+      {"mirrored, reduced", "q -40 0 0 70 100 300 cm /Im Do Q", 200, 160, printer},
+      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", 24, 18, printer},
       {"clipped by a circle",
        "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n 300 0 0 200 50 400 cm /Im Do Q", 120, 90,
-       printer, false},
-      {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false, "", 8, true},
-      {"decoded the other way, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer, true, "", 8,
-       true},
-      {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, false, "", 4},
-      {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, srgb, true},
-      {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, srgb, false},
-      {"sRGB, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, srgb, false},
+       printer},
+      {"decoded the other way", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, "", 8, true},
+      {"decoded the other way, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, printer, "", 8, true},
+      {"four bits a sample", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, printer, "", 4},
+      {"sRGB, enlarged many times", "q 300 0 0 200 50 400 cm /Im Do Q", 24, 18, srgb},
+      {"sRGB, interpolated", "q 100 0 0 110 60 300 cm /Im Do Q", 120, 90, srgb},
+      {"sRGB, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", 200, 160, srgb},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,14 +386,7 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
         test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>",
                       {ImageObject(c.width, c.height, "[/ICCBased 6 0 R]", 3, c.more + decode, c.bits),
                        test::StreamObject("/N 3", c.profile)});
-    const std::string convertedFirst = test::MiniPdf(
-        c.content, "/XObject << /Im 5 0 R >>",
-        {test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
-                                std::to_string(c.height) +
-                                " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /ASCIIHexDecode " + c.more,
-                            ConvertedFirst(c.width, c.height, c.profile, c.bits, c.inverted))});
-    ExpectBands(profiled, false, kImageStripRows, convertedFirst);
-    if (c.repeats) ExpectBands(profiled, false);
+    ExpectBands(profiled, false);
   }
   {
     SCOPED_TRACE("grey, interpolated");
@@ -448,6 +403,24 @@ TEST(StripImages, PicturesThroughAColourProfileGiveTheBandsOfTheWholePage) {
                             "/XObject << /Im 5 0 R /Also 7 0 R >>",
                             {ImageObject(24, 18, "[/ICCBased 6 0 R]", 3, "/Decode [1 0 1 0 1 0]"), printerObject,
                              ImageObject(24, 18, "[/ICCBased 6 0 R]", 3)}),
+              false);
+}
+
+// A picture of 64 levels a channel in every mixture, under the profile whose
+// curves bend, drawn a sample a dot and reduced: every colour of the cube
+// through the profile as the renderer converts it.
+TEST(StripImages, EveryColourOfACubeThroughAProfileGivesTheBandsOfTheWholePage) {
+  constexpr int kSide = 512, kLevels = 64;
+  std::vector<uint8_t> cube;
+  for (int n = 0; n < kSide * kSide; ++n)
+    for (int c = 0, rest = n; c < 3; ++c, rest /= kLevels) cube.push_back(uint8_t(rest % kLevels * 255 / (kLevels - 1)));
+  const std::string image = test::StreamObject("/Type /XObject /Subtype /Image /Width 512 /Height 512 "
+                                               "/ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8 "
+                                               "/Filter /ASCIIHexDecode",
+                                               Hex(cube));
+  ExpectBands(test::MiniPdf("q 245.76 0 0 245.76 40 300 cm /Im Do Q q 150 0 0 150 320 300 cm /Im Do Q",
+                            "/XObject << /Im 5 0 R >>",
+                            {image, test::StreamObject("/N 3", test::rgb_printer_profile())}),
               false);
 }
 

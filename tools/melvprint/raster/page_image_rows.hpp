@@ -13,8 +13,8 @@
 // budget of memory for the page: an image past it is read by each strip as
 // before. The rows are a page's: a device forgets them when it draws
 // another page or gives its strip up. A picture's colours through a
-// profile are kept converted (profiled_colours.hpp), so its conversion is
-// made once a page.
+// profile are kept as its samples, which are converted once scaled
+// (profiled_colours.hpp).
 #pragma once
 
 #include <cstdint>

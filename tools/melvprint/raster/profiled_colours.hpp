@@ -1,30 +1,31 @@
-// The colours of an image under an RGB colour profile, converted a source
-// row at a time: one call to the colour library for each row, before
-// scaling. Splash scales such an image's samples as they are (an RGB image
-// under a profile whose alternate is RGB, without mask colours) and then
-// converts every pixel of its scaled image through the profile, which the
-// library works out anew for each at the cost of scaling a few hundred: 35
-// million conversions a full-page photo at 600 dpi, 139 million at 1200.
-// Here each source row is converted once a page, the way the renderer
-// converts a line, and the converted rows are then scaled and kept like
-// any picture's (page_image_rows.hpp): the cost is the picture's own
-// pixels, however many colours it holds.
+// The colours of an image under an RGB colour profile, converted as the
+// renderer converts them: after scaling. Splash scales such an image's
+// samples as they are (an RGB image under a profile whose alternate is
+// RGB, without mask colours), averaging or interpolating neighbouring
+// samples, and then hands each pixel of its scaled image to the profile.
+// A profile's curves bend, so the colour of an average of samples is not
+// the average of their colours: converting before scaling moves every
+// interpolated or averaged pixel (dozens of levels under a wide-gamut
+// profile with steep curves). So the strips scale the samples as the
+// renderer does (strip_scaler.hpp) and convert the scaled pixels here.
 //
-// The renderer hands the scaled bytes to the profile as its bitmap holds
-// them, blue first, and lays the answer back the same way: its colours are
-// the profile's answers for the samples read backwards, read backwards
-// again, and so are those made here. Where the scaling only repeats source
-// pixels (enlarged four times or more without interpolation, or not at
-// all) the pixels are the renderer's own; where it averages or
-// interpolates, they are averages of converted colours where the renderer
-// converts averages of samples, which differ from its own only by the bend
-// of the profile's curves between neighbouring samples: a level or two.
+// The renderer hands the profile a scaled pixel's bytes as its bitmap
+// holds them, blue first, and lays the answer back the same way; so is it
+// done here. The library works out each conversion anew at the cost of
+// scaling a few hundred pixels: a full-page photo at 600 dpi is 35 million
+// of them. A scaled photo repeats its colours (each source pixel enlarged
+// or its neighbours blended in few steps), so each colour's answer is kept
+// in a table the pixels look up first, and only the colours not in it go
+// to the library, many in one call.
 #pragma once
 
 #include <splash/SplashTypes.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "shaper_conversion.hpp"
 
 class GfxImageColorMap;
 
@@ -37,16 +38,35 @@ bool ConvertsAfterScaling(GfxImageColorMap *map, SplashColorMode mode, const int
 
 class ProfiledColours {
  public:
-  explicit ProfiledColours(GfxImageColorMap &map) : map_(map) {}
+  explicit ProfiledColours(GfxImageColorMap &map);
+  ~ProfiledColours();
+  ProfiledColours(const ProfiledColours &) = delete;
+  ProfiledColours &operator=(const ProfiledColours &) = delete;
 
-  // Converts `count` pixels of `samples` (red, green and blue as read) into
-  // `out`, the colours the renderer draws for them, red first. False, with
-  // nothing written, once the page is stopped (page_guard.hpp).
-  bool convert(const uint8_t *samples, uint8_t *out, int count);
+  // Converts `count` scaled pixels (three bytes each, as the bitmap holds
+  // them) in place into the colours the renderer draws for them. False,
+  // with nothing changed, once the page is stopped (page_guard.hpp).
+  bool convert_scaled(uint8_t *pixels, size_t count);
+  // The same for `count` source pixels (red first, as read), which a
+  // scaling only repeats.
+  bool convert_samples(uint8_t *pixels, size_t count);
 
  private:
+  struct Answer {
+    uint32_t asked;  // the pixel's bytes, with kKnown set once answered
+    uint32_t answer;
+  };
+  static constexpr uint32_t kKnown = 1u << 24;
+  struct Missed {
+    uint32_t pixel, asked;
+  };
+
   GfxImageColorMap &map_;
+  // Where the profile is curves and matrices: every pixel converted here.
+  std::unique_ptr<ShaperConversion> shaper_;
+  std::unique_ptr<Answer[]> table_;
   std::vector<uint8_t> asked_, answered_;
+  std::vector<Missed> missed_;
   bool stopped_ = false;
 };
 

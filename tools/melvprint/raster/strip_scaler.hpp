@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "page_guard.hpp"
+#include "profiled_colours.hpp"
 #include "strip_scaling.hpp"
 
 namespace melv::print {
@@ -33,7 +34,11 @@ inline bool Interpolates(int srcWidth, int srcHeight, int width, int height, boo
 // converted and summed, so a narrow window costs little more than reading
 // the image. Made into one buffer of all the rows, or handed on in runs of
 // rows that fill a buffer of a few (`chunk`), so that an image drawn on a
-// whole page does not take a second page's memory.
+// whole page does not take a second page's memory. A source whose colours
+// the renderer converts through a profile after scaling (scaled_colours())
+// gives its samples as they are, and the rows are converted once made,
+// before they are handed on; where the scaling only repeats source pixels,
+// the same colours come of converting the source pixels it repeats.
 template <class Source>
 class Scaler {
  public:
@@ -41,16 +46,21 @@ class Scaler {
          int to)
       : source_(source), comps_(comps), alpha_(alpha), srcWidth_(srcWidth), srcHeight_(srcHeight), width_(width),
         height_(height), from_(from), to_(to), line_(size_t(srcWidth + 1) * size_t(comps)),
-        alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {}
+        alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {
+    if constexpr (requires { source.scaled_colours(); }) profiled_ = source.scaled_colours();
+  }
 
   // Rows made into `data` (and `alpha`), `chunk` rows at most at a time
   // (0: all of them); each run of rows [a, b) is handed to `emit` once made.
   template <typename Emit>
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha, int chunk, Emit &&emit) {
     chunk_ = chunk;
-    emit_ = [&emit](int a, int b) { emit(a, b); };
-    run(interpolate, first, last, data, alpha);
-    if (chunk_ != 0 && !stopped_ && first_ < std::min(last, height_)) emit(first_, std::min(last, height_));
+    emit_ = [this, &emit](int a, int b) {
+      convert(a, b);
+      emit(a, b);
+    };
+    scale(interpolate, first, last, data, alpha);
+    if (chunk_ != 0 && !stopped_ && first_ < std::min(last, height_)) emit_(first_, std::min(last, height_));
     chunk_ = 0;
     emit_ = nullptr;
   }
@@ -59,6 +69,12 @@ class Scaler {
   void never_interpolate() { neverInterpolate_ = true; }
 
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
+    scale(interpolate, first, last, data, alpha);
+    convert(first, std::min(last, height_));
+  }
+
+ private:
+  void scale(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
     alphaOut_ = alpha;
     first_ = first;
@@ -67,6 +83,8 @@ class Scaler {
       scale_down(first, last);
     } else if (width_ < srcWidth_ || neverInterpolate_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
       map_columns(false);
+      // Only repeating source pixels: each converted once, before.
+      repeatsOnly_ = width_ >= srcWidth_;
       scale_up(first, last);
     } else {
       map_columns(true);
@@ -74,8 +92,12 @@ class Scaler {
     }
   }
 
- private:
   int window() const { return to_ - from_; }
+  // Rows [a, b) made, through the source's profile where it has one.
+  void convert(int a, int b) {
+    if (profiled_ == nullptr || repeatsOnly_ || stopped_ || a >= b) return;
+    stopped_ = !profiled_->convert_scaled(row(a), size_t(b - a) * size_t(window()));
+  }
   uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * window() * comps_; }
   // Before row y is made: a full buffer is handed on and made again from
   // row y. Says whether it was.
@@ -151,6 +173,9 @@ class Scaler {
 
   void read_source() {
     source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
+    if (repeatsOnly_ && profiled_ != nullptr && !stopped_)
+      stopped_ = !profiled_->convert_samples(line_.data() + ptrdiff_t(columns_.srcFrom) * comps_,
+                                             size_t(columns_.srcTo - columns_.srcFrom));
   }
   // A source row no scaled row of the window takes: read into the row
   // buffer all the same from a stream (whose rows after its data's end
@@ -324,6 +349,8 @@ class Scaler {
   bool neverInterpolate_ = false;
   int next_line_ = 0;  // the next source row an interpolation reads
   std::function<void(int, int)> emit_;
+  ProfiledColours *profiled_ = nullptr;
+  bool repeatsOnly_ = false;
   bool stopped_ = false;
 };
 

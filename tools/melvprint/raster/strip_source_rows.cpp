@@ -118,10 +118,6 @@ void SourceRows::take(uint8_t *colour, uint8_t *alpha, int from, int to, bool wa
 void SourceRows::blank(uint8_t *colour) {
   const size_t comps = grey_ ? 1 : 3;
   std::memset(colour, 0, size_t(width_) * comps);
-  if (profiled_ == nullptr) return;
-  uint8_t black[3];
-  if (!profiled_->convert(colour, black, 1)) return;
-  for (size_t x = 0; x < size_t(width_); ++x) std::memcpy(colour + 3 * x, black, 3);
 }
 
 void SourceRows::finish_rows() {
@@ -150,7 +146,8 @@ bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to, bool
   }
   p += from * comps;
   if (profiled_ != nullptr) {
-    return !wanted || profiled_->convert(p, colour + 3 * from, to - from);
+    // Scaled as they are, converted after.
+    if (wanted) std::memcpy(colour + 3 * from, p, 3 * size_t(to - from));
   } else if (grey_) {
     for (int x = from; x < to; ++x, p += comps) {
       GfxGray gray;

@@ -69,8 +69,9 @@ class StencilCoverage {
 // on its own and, where the data ends, leaves its buffers as they were;
 // one without converts a row at once where the colour map can and, where
 // the data ends, gives zeros. Colours the renderer converts through a
-// profile after scaling are converted here before it, a row at a time
-// (`profiled`, profiled_colours.hpp). Given rows a page keeps
+// profile after scaling (`profiled`, profiled_colours.hpp) are given as
+// the samples are, for the scaler to convert once it has scaled them
+// (strip_scaler.hpp), and kept so. Given rows a page keeps
 // (page_image_rows.hpp), it reads them instead of its data, or makes them
 // whole as it reads.
 class SourceRows {
@@ -85,11 +86,12 @@ class SourceRows {
   static constexpr bool kHeldWhole = false;
 
   bool has_alpha() const { return maskColors_ != nullptr || stencil_ != nullptr; }
+  // The profile the scaled pixels go through, if any.
+  ProfiledColours *scaled_colours() const { return profiled_; }
 
   // The next row, its columns [from, to) converted.
   void read(uint8_t *colour, uint8_t *alpha, int from, int to) { take(colour, alpha, from, to, true); }
-  // The next row, which no scaled pixel takes: read, but not converted
-  // through a profile.
+  // The next row, which no scaled pixel takes: read, but not converted.
   void skip(uint8_t *colour, uint8_t *alpha, int from, int to) { take(colour, alpha, from, to, false); }
   // Reads the rows left (an inline image's data lies in the content).
   void drain();
@@ -107,12 +109,11 @@ class SourceRows {
  private:
   void take(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted);
   void read_alpha(const unsigned char *p, uint8_t *alpha, int from, int to);
-  // Converts the next row's columns [from, to) (through a profile only
-  // where `wanted`); false, the buffers left as the renderer's are, where
-  // the data has ended or the page has stopped.
+  // Converts the next row's columns [from, to) (a profiled picture's
+  // samples copied only where `wanted`); false, the buffers left as the
+  // renderer's are, where the data has ended.
   bool convert(uint8_t *colour, uint8_t *alpha, int from, int to, bool wanted = true);
-  // The row the renderer makes where the data has ended: zeros, converted
-  // where it converts after scaling.
+  // The row the renderer makes where the data has ended: zeros.
   void blank(uint8_t *colour);
 
   Stream *str_;

@@ -27,7 +27,9 @@ class HeldRows {
  public:
   static constexpr bool kHeldWhole = true;
 
-  explicit HeldRows(const ConvertedRows &rows) : rows_(rows) {}
+  HeldRows(const ConvertedRows &rows, ProfiledColours *profiled) : rows_(rows), profiled_(profiled) {}
+
+  ProfiledColours *scaled_colours() const { return profiled_; }
 
   void rewind() { y_ = 0; }
   void read(uint8_t *colour, uint8_t *alpha, int from, int to) { read_row(y_++, colour, alpha, from, to); }
@@ -41,6 +43,7 @@ class HeldRows {
 
  private:
   const ConvertedRows &rows_;
+  ProfiledColours *profiled_;
   int y_ = 0;
 };
 
@@ -70,7 +73,7 @@ void DrawTransformedRows(Splash &splash, SplashColorMode mode, const Transformed
   if (VisibleSpans(t, *splash.getClip()).empty()) return;
   std::optional<ConvertedRows> local;
   const ConvertedRows *rows = HoldRows(source, width, height, mode == splashModeBGR8 ? 3 : 1, local);
-  HeldRows held(*rows);
+  HeldRows held(*rows, source.scaled_colours());
   DrawMappedRows(splash, mode, t, held, width, height, rows->alpha, interpolate);
 }
 

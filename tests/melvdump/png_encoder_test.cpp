@@ -1,11 +1,13 @@
 // The pictures' PNG encoder: what libpng decodes from its files is the
 // picture handed over, grey or R, G, B, from one pixel to pictures whose
 // rows reach the compressor in several calls, and an encoder used again
-// for a smaller picture carries nothing over from the larger one.
+// for a smaller picture carries nothing over from the larger one: the same
+// picture makes the same file however it is handed over.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +84,7 @@ TEST(PngEncoder, LibpngReadsBackEveryPicture) {
       {5, 3, 3, "rows of an odd length"},
       {1190, 400, 1, "a grey picture handed to the compressor in two calls"},
       {100'000, 2, 3, "rows longer than a call's share"},
+      {200, 2000, 1, "a picture after one of longer rows: its rows reach the compressor in calls of the same size"},
   };
   dump::PngEncoder encoder;
   unsigned seed = 0;
@@ -91,7 +94,16 @@ TEST(PngEncoder, LibpngReadsBackEveryPicture) {
     // An encoder that made other pictures first makes the same file as a
     // fresh one.
     dump::PngEncoder fresh;
-    EXPECT_EQ(Encode(encoder, picture), Encode(fresh, picture)) << c.why;
+    const std::string file(Encode(fresh, picture));
+    EXPECT_TRUE(Encode(encoder, picture) == file) << c.why;
+    // So does a picture whose rows the caller holds, handed over at once.
+    std::vector<std::uint8_t> rows;
+    const std::size_t row = std::size_t{c.width} * c.channels;
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      rows.push_back(0);
+      rows.insert(rows.end(), picture.pixels.begin() + y * row, picture.pixels.begin() + (y + 1) * row);
+    }
+    EXPECT_TRUE(encoder.encode(rows.data(), c.width, c.height, c.channels) == file) << c.why << ", handed over at once";
   }
 }
 

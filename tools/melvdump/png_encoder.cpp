@@ -41,8 +41,11 @@ void PngEncoder::start(std::uint32_t width, std::uint32_t height, int channels) 
   height_ = height;
   channels_ = channels;
   row_bytes_ = 1 + std::size_t{width} * static_cast<std::size_t>(channels);
-  const std::size_t rows = std::max<std::size_t>(1, kGatherBytes / row_bytes_);
-  if (rows_.size() < rows * row_bytes_) rows_.resize(rows * row_bytes_);
+  // The compressor's output depends on where its calls cut the rows: they
+  // are cut at the same places however the rows are handed over, so that a
+  // picture makes the same file every time.
+  gather_bytes_ = std::max<std::size_t>(1, kGatherBytes / row_bytes_) * row_bytes_;
+  if (rows_.size() < gather_bytes_) rows_.resize(gather_bytes_);
   gathered_ = 0;
   rows_given_ = 0;
   failed_ = false;
@@ -56,7 +59,7 @@ void PngEncoder::start(std::uint32_t width, std::uint32_t height, int channels) 
 }
 
 std::uint8_t *PngEncoder::next_row() {
-  if (gathered_ + row_bytes_ > rows_.size()) {
+  if (gathered_ + row_bytes_ > gather_bytes_) {
     failed_ = failed_ || !deflate_rows(false);
     gathered_ = 0;
   }
@@ -92,7 +95,11 @@ bool PngEncoder::deflate(const std::uint8_t *in, std::size_t size, bool last) {
 std::string_view PngEncoder::encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height,
                                     int channels) {
   start(width, height, channels);
-  if (!deflate(rows, (1 + std::size_t{width} * static_cast<std::size_t>(channels)) * height, true)) return {};
+  const std::size_t size = row_bytes_ * height;
+  for (std::size_t at = 0; at < size; at += gather_bytes_) {
+    const std::size_t part = std::min(gather_bytes_, size - at);
+    if (!deflate(rows + at, part, at + part == size)) return {};
+  }
   return file();
 }
 

@@ -51,7 +51,7 @@ class PngEncoder {
   // Rows gathered before each compression, each after its filter byte:
   // calls into the compressor stay few without holding the whole picture.
   std::vector<std::uint8_t> rows_;
-  std::size_t gathered_ = 0, row_bytes_ = 0;
+  std::size_t gathered_ = 0, row_bytes_ = 0, gather_bytes_ = 0;
   std::uint32_t width_ = 0, height_ = 0, rows_given_ = 0;
   int channels_ = 1;
   bool failed_ = false;

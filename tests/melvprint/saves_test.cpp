@@ -78,7 +78,8 @@ class SavedSettings : public ::testing::Test {
 
 // The lock's file, or a folder on the way to it, damaged: a save names it
 // with the repair, and after the repair saves; or, where the owner's new
-// lock file can take its place (a FIFO), saves at once.
+// lock file can take its place (a FIFO, a folder set aside whole), saves at
+// once.
 TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
   const fs::path folder = root() / "locks/mutexes", file = folder / "melv-printer-settings-save";
   const struct {
@@ -86,11 +87,11 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     std::function<void()> make;
     fs::path entry;
     std::string starts, ends;  // the one line's; empty: put right by the save
+    fs::path kept;  // what the save set aside, whole
   } cases[] = {
-      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "", ""},
-      {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file,
-       "melvset: Kestro MELV: nothing saved: the lock of saved settings cannot be opened", file.string() +
-           " is no file: remove it (rm -r " + file.string() + ") and the next save makes it anew\n"},
+      {"a FIFO in the file's place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "", "", {}},
+      {"a folder in the file's place", [&] { fs::create_directories(file / "x"); }, file, "", "",
+       file.string() + ".damaged/x"},
       // Met by the state root's check before any save begins.
       {"a file in the folder's place",
        [&] {
@@ -98,7 +99,7 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
          write_file("locks/mutexes", "x");
        },
        folder, "melvset: " + folder.string() + ": a folder of the state root is a file",
-       ": remove it (rm " + folder.string() + ") and the next run makes it anew\n"},
+       ": remove it (rm " + folder.string() + ") and the next run makes it anew\n", {}},
   };
   int copies = 2;
   for (const auto &c : cases) {
@@ -111,6 +112,7 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     if (c.starts.empty()) {
       EXPECT_EQ(refused.code(), 0) << refused.err;
       EXPECT_TRUE(fs::is_regular_file(file));
+      if (!c.kept.empty()) EXPECT_TRUE(fs::exists(c.kept)) << refused.err;
     } else {
       EXPECT_EQ(refused.code(), 3) << refused.err;
       EXPECT_EQ(refused.err.rfind(c.starts, 0), 0u) << refused.err;

@@ -129,14 +129,11 @@ const struct {
 
 // The pages found wrong whose faults are not mended yet, left out of the
 // seeds' range (and named in DISABLED_PagesFoundWrongNotYetMended).
-const struct {
+struct NotYetMended {
   uint64_t seed;
   const char *fault;
-} kNotYetMended[] = {
-    {1018, "a grey page: a pixel unlike the renderer's own in the least strips and strips of 33 rows; cut down, "
-           "an empty string shown in an axial shading pattern under a clip of no height, the renderer painting a "
-           "pixel of the shading at the clip's corner and the strips none"},
 };
+const std::vector<NotYetMended> kNotYetMended = {};
 
 template <class Table>
 bool Holds(const Table &table, uint64_t seed) {

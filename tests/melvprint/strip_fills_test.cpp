@@ -4,7 +4,8 @@
 // taken as a list and on one each strip reads again; tiling patterns of
 // cells whole pixels or fractions of them, with transparent parts, clipped,
 // uncoloured, turned, skewed, mirrored, spaced apart and smaller than a
-// pixel, and fills from a cell's edge.
+// pixel, and fills from a cell's edge; and text without glyphs in a
+// shading pattern away from its clip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,6 +216,33 @@ TEST(StripFills, TilingPatternsFromACellsEdgePrintAsTheWholePage) {
                        cells);
       ExpectBandsOfWholePage(test::MiniPdf("/Pattern cs /P scn 20 30 160 780 re f", "/Pattern << /P 5 0 R >>", {pattern}),
                              PageColours::coloured, StripCut{64, 40}, dpi, ReferencePlace::page);
+    }
+}
+
+// Text without glyphs filled with a shading pattern under a clip of no
+// height, the text away from the clip: the clip's box the renderer narrows
+// to the text lies inside out, and the renderer's shading of it paints
+// what the clip holds of it (a pixel at its corner where its edges lie on
+// whole pixels), in strips of every size.
+TEST(StripFills, PatternTextWithoutGlyphsAwayFromTheClipPrintsAsTheWholePage) {
+  const std::string resources =
+      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Pattern << /Sh << /PatternType 2 "
+      "/Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [6 150 -14 229] /Extend [true true] " +
+      kRgbRamp + " >> >> >>";
+  const struct {
+    const char *clip, *text;
+  } cases[] = {
+      {"57 664.89 -99 0 re", "300 400 Td () Tj"},
+      {"57 664.77 -99 0 re", "300 400 Td () Tj"},
+      {"57 664.89 -99 0 re", "0.805 0.594 -0.294 0.805 383.6 283.1 Tm [() -217.8 ()] TJ"},
+  };
+  for (const auto &c : cases)
+    for (const StripCut &cut : {StripCut{1, 17}, StripCut{33, 40}, StripCut{0, 100}}) {
+      SCOPED_TRACE(std::string(c.clip) + ", " + c.text + ", strips of " + std::to_string(cut.stripRows) + " rows");
+      ExpectBandsOfWholePage(test::MiniPdf("/Pattern cs /Sh scn q " + std::string(c.clip) + " W n BT /F1 24 Tf " +
+                                               c.text + " ET Q",
+                                           resources),
+                             PageColours::coloured, cut, 72, ReferencePlace::page);
     }
 }
 

@@ -667,10 +667,13 @@ bool ListTaker::keep_shading(GfxState *state, GfxShading *shading, double tMin, 
   if (!copy) return give_up(), true;
   catch_up(state, false);
   // The rows the clip lets it reach, a pixel either way for the
-  // renderer's rounding of the clip.
+  // renderer's rounding of the clip: between the box's corners however
+  // they lie (a box narrowed to text away from the clip lies inside out,
+  // and the renderer fills it from corner to corner).
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
-  list_.shadings_.push_back({std::move(copy), tMin, tMax, Row(std::floor(yMin) - 1), Row(std::ceil(yMax) + 1)});
+  list_.shadings_.push_back({std::move(copy), tMin, tMax, Row(std::floor(std::min(yMin, yMax)) - 1),
+                             Row(std::ceil(std::max(yMin, yMax)) + 1)});
   step(Call::shading, false, uint32_t(list_.shadings_.size() - 1));
   return true;
 }

@@ -283,11 +283,18 @@ bool PageList::Playback::set(const Step &s) {
       return true;
     case Call::clip_box: {
       // The box as the renderer narrowed it, on the strip: set in device
-      // space, where the matrix is whole-row moves alone.
-      double m[6];
+      // space, where the matrix is whole-row moves alone. Narrowed to text
+      // away from the clip it lies inside out (its least corner past its
+      // greatest), and the renderer's shading fills it so: each side is
+      // set alone, as one rectangle would set it the right way out.
+      double m[6], now[4];
       std::copy_n(state->getCTM(), 6, m);
       state->setCTM(1, 0, 0, 1, 0, 0);
-      state->clipToRect(number(s.more), number(s.more, 1) + shift_, number(s.more, 2), number(s.more, 3) + shift_);
+      const double x0 = number(s.more), y0 = number(s.more, 1) + shift_;
+      const double x1 = number(s.more, 2), y1 = number(s.more, 3) + shift_;
+      state->getClipBBox(&now[0], &now[1], &now[2], &now[3]);
+      state->clipToRect(x0, y0, std::max(x0, now[2]), std::max(y0, now[3]));
+      state->clipToRect(std::min(x1, x0), std::min(y1, y0), x1, y1);
       state->setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
       return true;
     }

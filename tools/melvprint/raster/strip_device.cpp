@@ -754,8 +754,11 @@ bool StripDevice::clip_off_strip(GfxState *state) {
   if (getSplash() == nullptr || getBitmap() != stripBitmap_ || glyphDepth_ != 0) return false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
-  // A pixel's margin either way for the renderer's rounding of the clip.
-  return std::isfinite(yMin) && std::isfinite(yMax) && (yMax < -1 || yMin > bitmap_rows() + 1);
+  // A pixel's margin either way for the renderer's rounding of the clip;
+  // between its corners however they lie (a box narrowed to text away
+  // from the clip lies inside out, and a shading fills it so).
+  const double top = std::min(yMin, yMax), bottom = std::max(yMin, yMax);
+  return std::isfinite(top) && std::isfinite(bottom) && (bottom < -1 || top > bitmap_rows() + 1);
 }
 
 bool StripDevice::fill_left_out(GfxState *state) {
@@ -764,7 +767,7 @@ bool StripDevice::fill_left_out(GfxState *state) {
     return false;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
-  if (!std::isfinite(yMin) || !std::isfinite(yMax) || yMax <= above_ + rows_) return false;
+  if (!std::isfinite(yMin) || !std::isfinite(yMax) || std::max(yMin, yMax) <= above_ + rows_) return false;
   fillAgainMet_ = true;
   return true;
 }

@@ -112,7 +112,9 @@ TEST_F(SavedSettings, ADamagedLockOfSavesIsNamedWithARepairThatWorks) {
     if (c.starts.empty()) {
       EXPECT_EQ(refused.code(), 0) << refused.err;
       EXPECT_TRUE(fs::is_regular_file(file));
-      if (!c.kept.empty()) EXPECT_TRUE(fs::exists(c.kept)) << refused.err;
+      if (!c.kept.empty()) {
+        EXPECT_TRUE(fs::exists(c.kept)) << refused.err;
+      }
     } else {
       EXPECT_EQ(refused.code(), 3) << refused.err;
       EXPECT_EQ(refused.err.rfind(c.starts, 0), 0u) << refused.err;

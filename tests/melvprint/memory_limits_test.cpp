@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <cairo.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -161,6 +162,25 @@ TEST(MemoryRunsOut, UnderAddressSpaceLimitsAJobPrintsOrSaysSoAndLeavesNothing) {
 // job hands it to the driver whole, and its picture strokes it a piece at a
 // time, each piece's edges for the graphics library, which runs out of
 // memory in the middle of one under limits about the job's own size.
+// A PNG file's pixels (its size first), as cairo reads them; empty when
+// it reads none. The pictures are compared by what they show: the
+// compressor may lay out the same rows apart.
+std::string PixelsOf(const fs::path &png) {
+  cairo_surface_t *surface = cairo_image_surface_create_from_png(png.c_str());
+  std::string pixels;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto *data = reinterpret_cast<const char *>(cairo_image_surface_get_data(surface));
+    pixels = std::to_string(width) + "x" + std::to_string(height) + ":";
+    const int row = width * (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4);
+    for (int y = 0; y < height; ++y) pixels.append(data + std::size_t(y) * std::size_t(stride), std::size_t(row));
+  }
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
 std::string LongPathPage(double width = 0.5) {
   std::string content = std::to_string(width) + " w 1 j 1 J\n";
   unsigned seed = 1;
@@ -206,7 +226,7 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
   const Finished whole = melvprint(nullptr, reference);
   ASSERT_EQ(whole.code(), 0) << whole.err;
   const std::string stream = read_file(reference / "job.melv");
-  const std::string picture = read_file(reference / "job.melv.pages/page-1.png");
+  const std::string picture = PixelsOf(reference / "job.melv.pages/page-1.png");
   ASSERT_FALSE(picture.empty());
   const Limit jobs[] = {{"as", 70, Limit::runs_out}, {"as", 80, Limit::either},   {"as", 110, Limit::either},
                         {"as", 120, Limit::either},
@@ -223,7 +243,7 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
     }
     if (run.code() == 0) {
       EXPECT_EQ(read_file(out / "job.melv"), stream) << "the stream, whole";
-      EXPECT_EQ(read_file(out / "job.melv.pages/page-1.png"), picture) << "the page's picture, whole";
+      EXPECT_TRUE(PixelsOf(out / "job.melv.pages/page-1.png") == picture) << "the page's picture, whole";
     } else {
       EXPECT_EQ(run.code(), 3) << run.err;
       EXPECT_EQ(ToolMessages(run.err), std::vector<std::string>{"melvprint: page 1: memory ran out"}) << run.err;
@@ -246,7 +266,7 @@ TEST(MemoryRunsOut, AVectorJobOfALongPathAndItsPicturesPrintWholeOrSaySo) {
       EXPECT_EQ(run.code(), limit.outcome == Limit::prints ? 0 : 3) << run.err;
     }
     if (run.code() == 0) {
-      EXPECT_EQ(read_file(out / "page-1.png"), picture) << "the page's picture, whole";
+      EXPECT_TRUE(PixelsOf(out / "page-1.png") == picture) << "the page's picture, whole";
     } else {
       EXPECT_EQ(run.code(), 3) << run.err;
       EXPECT_EQ(run.err, "melvdump: " + (reference / "job.melv").string() + ": page 1: memory ran out\n");

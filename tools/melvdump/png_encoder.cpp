@@ -12,6 +12,7 @@ namespace {
 
 // Rows are handed to the compressor about this many bytes at a time.
 constexpr std::size_t kGatherBytes = 256 * 1024;
+constexpr std::size_t kSlack = 64;  // zeroed bytes after the rows handed to the compressor
 // A chunk's length is below 2^31; the stream is cut into IDAT chunks of
 // at most this much.
 constexpr std::size_t kMostChunkData = std::size_t{1} << 30;
@@ -45,7 +46,7 @@ void PngEncoder::start(std::uint32_t width, std::uint32_t height, int channels) 
   // are cut at the same places however the rows are handed over, so that a
   // picture makes the same file every time.
   gather_bytes_ = std::max<std::size_t>(1, kGatherBytes / row_bytes_) * row_bytes_;
-  if (rows_.size() < gather_bytes_) rows_.resize(gather_bytes_);
+  if (rows_.size() < gather_bytes_ + kSlack) rows_.resize(gather_bytes_ + kSlack);
   gathered_ = 0;
   rows_given_ = 0;
   failed_ = false;
@@ -70,7 +71,12 @@ std::uint8_t *PngEncoder::next_row() {
   return row + 1;
 }
 
-bool PngEncoder::deflate_rows(bool last) { return deflate(rows_.data(), gathered_, last); }
+bool PngEncoder::deflate_rows(bool last) {
+  // What lies past the rows is the same every time, should the compressor
+  // look ahead of its input.
+  std::fill_n(rows_.begin() + static_cast<std::ptrdiff_t>(gathered_), kSlack, std::uint8_t{0});
+  return deflate(rows_.data(), gathered_, last);
+}
 
 bool PngEncoder::deflate(const std::uint8_t *in, std::size_t size, bool last) {
   // A picture is at most some 120 MB (40 million pixels of three bytes),
@@ -95,10 +101,13 @@ bool PngEncoder::deflate(const std::uint8_t *in, std::size_t size, bool last) {
 std::string_view PngEncoder::encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height,
                                     int channels) {
   start(width, height, channels);
+  // Through the same buffer as rows handed over one by one, so that the
+  // compressor meets the same bytes.
   const std::size_t size = row_bytes_ * height;
   for (std::size_t at = 0; at < size; at += gather_bytes_) {
-    const std::size_t part = std::min(gather_bytes_, size - at);
-    if (!deflate(rows + at, part, at + part == size)) return {};
+    gathered_ = std::min(gather_bytes_, size - at);
+    std::copy_n(rows + at, gathered_, rows_.begin());
+    if (!deflate_rows(at + gathered_ == size)) return {};
   }
   return file();
 }

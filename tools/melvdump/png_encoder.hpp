@@ -35,7 +35,8 @@ class PngEncoder {
   // when misused).
   std::string_view finish();
   // The file of a picture whose rows the caller holds already, each after
-  // its filter byte (0), one after another: compressed where they lie.
+  // its filter byte (0), one after another: the same file as were they
+  // handed over one by one.
   std::string_view encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height, int channels);
 
  private:

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "colour_fixtures.hpp"
 #include "mini_pdf.hpp"
 #include "out_of_memory.hpp"
 #include "plat/testing.h"
@@ -155,6 +156,34 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
     EXPECT_NEAR(call.pen.elStyleState.e, c.styleState, 1e-3);
     const XFORML identity{1, 0, 0, 1, 0, 0};
     EXPECT_EQ(std::memcmp(&call.xform, &identity, sizeof identity), 0) << "the pen is in dots already";
+  }
+}
+
+// A colour set in another space after a mark is the next mark's colour,
+// whatever numbers the two share: black after blue, a separation's ink
+// after white, an indexed space set alone after black.
+TEST(VectorPaths, AColourSetInAnotherSpaceColoursTheNextMark) {
+  const std::string spaces =
+      "/ColorSpace << /Icc [/ICCBased 5 0 R] "
+      "/Red [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>] "
+      "/Green [/Indexed /DeviceRGB 1 <00FF00FFFFFF>] "
+      "/Spot [/DeviceN [/Spot] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.4 0.8] /N 1 >>] >>";
+  const struct {
+    const char *first, *second;
+    ULONG rgb;  // the second mark's, as 0x00BBGGRR
+  } cases[] = {
+      {"0 0 1 rg", "0 g", 0x000000},          {"/Icc cs 0 0 1 scn", "0 g", 0x000000},
+      {"0 1 1 0 k", "0 g", 0x000000},          {"1 g", "/Red cs 1 sc", 0x0000FF},
+      {"0 g", "/Green cs", 0x00FF00},          {"0 g", "/Green cs 0 sc", 0x00FF00},
+      {"1 g", "/Spot cs 1 sc", 0xCC6600},      {"/Green cs 1 sc", "1 g", 0xFFFFFF},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
+    Printed p;
+    PrintInto(p, MiniPdf(std::string(c.first) + " 72 72 144 72 re f " + c.second + " 72 200 144 72 re f", spaces,
+                         {StreamObject("/N 3", builtin_srgb_profile())}));
+    ASSERT_EQ(p.target.calls.size(), 2u);
+    EXPECT_EQ(p.target.calls[1].brush.rgb, c.rgb);
   }
 }
 

@@ -69,8 +69,10 @@ struct ImageRows {
   }
   // Adds to sums[3 x i] the set bits of a 1-bit row's pixels [x + i x
   // step, x + (i + 1) x step), i < blocks: by a table (the processor's own
-  // count is not assumed), whole bytes at once where blocks are.
-  void add_ones(const std::uint8_t *row, std::int64_t x, std::int64_t step, int blocks, std::uint64_t *sums) const {
+  // count is not assumed), whole bytes at once where blocks are, else by
+  // the counts of the row's bytes summed from the first (in `counts`).
+  void add_ones(const std::uint8_t *row, std::int64_t x, std::int64_t step, int blocks, std::uint64_t *sums,
+                std::vector<std::uint32_t> &counts) const {
     static constexpr auto kSet = [] {
       std::array<std::uint8_t, 256> table{};
       for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
@@ -86,16 +88,25 @@ struct ImageRows {
       }
       return;
     }
+    // counts[k]: the set bits of the bytes before byte first + k; the bits
+    // before bit `at` are those and the top at % 8 of its own byte.
+    const auto first = static_cast<std::uint64_t>(x) / 8;
+    const std::uint64_t last = (static_cast<std::uint64_t>(x + step * blocks) + 7) / 8;
+    counts.resize(static_cast<std::size_t>(last - first + 1));
+    counts[0] = 0;
+    for (std::uint64_t k = first; k < last; ++k)
+      counts[static_cast<std::size_t>(k - first + 1)] = counts[static_cast<std::size_t>(k - first)] + kSet[row[k]];
+    const auto before = [&](std::uint64_t at) -> std::uint64_t {
+      const std::uint32_t whole = counts[static_cast<std::size_t>(at / 8 - first)];
+      return at % 8 == 0 ? whole : whole + kSet[row[at / 8] >> (8 - at % 8)];
+    };
     auto at = static_cast<std::uint64_t>(x);
+    std::uint64_t from = before(at);
     for (int i = 0; i < blocks; ++i) {
-      std::uint64_t set = 0;
-      for (const std::uint64_t end = at + static_cast<std::uint64_t>(step); at < end;) {
-        const std::uint64_t in_byte = std::min<std::uint64_t>(8 - at % 8, end - at);
-        const unsigned mask = ((1u << in_byte) - 1) << (8 - at % 8 - in_byte);
-        set += kSet[row[at / 8] & mask];
-        at += in_byte;
-      }
-      sums[3 * static_cast<std::size_t>(i)] += set;
+      at += static_cast<std::uint64_t>(step);
+      const std::uint64_t to = before(at);
+      sums[3 * static_cast<std::size_t>(i)] += to - from;
+      from = to;
     }
   }
 };
@@ -123,12 +134,13 @@ void AverageBlocks(const ImageRows &image, std::int64_t sx, std::int64_t sy, std
   if (image.bpp == 1 && n <= kMostCountedBlock)
     for (std::uint64_t set = 0; set <= n; ++set) by_count.push_back(mixed(set));
   std::vector<std::uint64_t> sums(static_cast<std::size_t>(sw) * 3);
+  std::vector<std::uint32_t> counts;
   for (int y = 0; y < sh; ++y) {
     std::fill(sums.begin(), sums.end(), 0);
     for (std::int64_t y_in = sy + y * step; y_in < sy + (y + 1) * step; ++y_in) {
       const std::uint8_t *row = image.row(y_in);
       if (image.bpp == 1) {
-        image.add_ones(row, sx, step, sw, sums.data());
+        image.add_ones(row, sx, step, sw, sums.data(), counts);
         continue;
       }
       for (int x = 0; x < sw; ++x) {

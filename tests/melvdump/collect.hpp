@@ -49,6 +49,17 @@ struct Transcript : dump::Sink {
     for (const std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
     return out;
   }
+  // All the record's bytes, wherever they lie.
+  static std::string all_bytes(const dump::Record &r) {
+    std::string out;
+    for (std::uint64_t at = 0; at < r.size();) {
+      const dump::Bytes part = r.read(at, 4096);
+      if (part.empty()) break;
+      out += hex(part);
+      at += part.size();
+    }
+    return out;
+  }
   void on_block(const dump::Block &b) override {
     if (!blocks) return;
     text += "block " + std::to_string(place(b.offset)) + " " + std::to_string(b.code) + " " + std::to_string(b.length) +
@@ -62,7 +73,7 @@ struct Transcript : dump::Sink {
   void on_record(const dump::Record &r) override {
     text += "record " + std::to_string(r.page) + "/" + std::to_string(r.index) + " " + std::to_string(r.opcode) + " " +
             r.name + " " + std::to_string(r.length) + " at " + std::to_string(place(r.offset)) +
-            (blocks ? " in " + std::to_string(place(r.block_offset)) : "") + " " + hex(r.bytes) + " fields";
+            (blocks ? " in " + std::to_string(place(r.block_offset)) : "") + " " + all_bytes(r) + " fields";
     for (const dump::Field &f : r.fields) text += " " + std::string(f.name) + "=" + std::to_string(f.value) + f.text;
     text += " items " + std::to_string(r.items.size()) + " bitmap " + hex(r.bitmap) + "\n";
   }

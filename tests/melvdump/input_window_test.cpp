@@ -85,9 +85,10 @@ TEST(InputWindow, AManyPagedStreamDecodesThroughASmallWindowAsInMemory) {
 }
 
 // The decode of `bytes` written to a file and read through read() with a
-// window of `window` bytes (the in-memory decode when 0).
+// window of `window` bytes (the in-memory decode when 0), image records
+// split between blocks read through read_aside() when `aside`.
 std::string transcript(const std::vector<std::uint8_t> &bytes, std::size_t window,
-                       const std::vector<dump::RawRange> &raw = {}) {
+                       const std::vector<dump::RawRange> &raw = {}, bool aside = false) {
   Transcript got;
   dump::Options options;
   options.raw = raw;
@@ -100,6 +101,8 @@ std::string transcript(const std::vector<std::uint8_t> &bytes, std::size_t windo
   int error = 0;
   if (!file.open_file((root() / "read.melv").string(), error)) return "cannot open: " + std::to_string(error);
   options.read = [&file](std::uint64_t offset, std::size_t length) { return file.read(offset, length); };
+  if (aside)
+    options.read_aside = [&file](std::uint64_t offset, std::size_t length) { return file.read_aside(offset, length); };
   dump::decode_stream(file.size(), options, got);
   return got.text;
 }
@@ -132,7 +135,8 @@ TEST(InputWindow, ReadingThroughTheWindowDecodesAsInMemory) {
     ASSERT_NE(in_memory, "");
     // Windows smaller than a block header, than a record, than the stream.
     for (const std::size_t window : {std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{100}, std::size_t{4096}})
-      EXPECT_EQ(transcript(stream.bytes, window, stream.raw), in_memory) << "window of " << window;
+      for (const bool aside : {false, true})
+        EXPECT_EQ(transcript(stream.bytes, window, stream.raw, aside), in_memory) << "window of " << window << (aside ? ", aside" : "");
   }
 
   const std::vector<std::uint8_t> &bytes = streams.back().bytes;

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <filesystem>
+#include <set>
 
 #include "collect.hpp"
 #include "fresh_root.hpp"
 #include "notation.hpp"
 #include "page_composer.hpp"
+#include "picture_pixels.hpp"
 #include "picture_scaler.hpp"
 #include "pictures.hpp"
 
@@ -244,20 +246,6 @@ TEST(Pictures, GreyRowsGiveThePictureOfTheirPixels) {
   }
 }
 
-// A picture's pixels, R, G, B each a 32-bit word; none when it cannot be read.
-std::vector<std::uint32_t> PicturePixels(const std::string &path) {
-  std::vector<std::uint32_t> pixels;
-  cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
-    for (int y = 0; y < cairo_image_surface_get_height(png); ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
-                                                                 y * cairo_image_surface_get_stride(png));
-      for (int x = 0; x < cairo_image_surface_get_width(png); ++x) pixels.push_back(row[x] & 0xFFFFFF);
-    }
-  cairo_surface_destroy(png);
-  return pixels;
-}
-
 // One-bit images without a palette are summed a byte at a time where a
 // byte covers whole picture pixels: the picture is the one their rows
 // handed over as R, G, B make, at two, four and eight page pixels a picture
@@ -301,6 +289,61 @@ TEST(Pictures, OneBitRowsGiveThePictureOfTheirPixels) {
       EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(pixels.size()));
       EXPECT_TRUE(pixels == PicturePixels((expanded / "page-1.png").string()));
     }
+  }
+}
+
+// An image too large to read whole is read as the averages of blocks of
+// its pixels; a 1-bit image's blocks by counting its set bits. Whatever
+// bit its rows start at, the picture is the same: the pixels sent from
+// the first bit of each row, and sent 3 bits on with a source point there.
+TEST(Pictures, OneBitBlocksCountTheSameWhateverBitTheyStartAt) {
+  // Over the canvas's 16 million source pixels, so read in blocks, and
+  // drawn a little smaller than it is, so drawn on the canvas.
+  constexpr std::uint32_t kPixels = 4099, kRows = 4099, kShown = 4000;
+  const auto page = [&](std::uint32_t sx) {
+    std::vector<std::uint8_t> out = bytes_of(R"(F3 000000 u32:0 F4 000000 u32:0 F0 000000 u32:0)");
+    const std::uint32_t row_bytes = (kPixels + sx + 31) / 32 * 4;
+    std::vector<std::uint8_t> records = bytes_of("60 000000 u32:4100 u32:4100 u16:600 u16:600");
+    const auto put = [&records](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) records.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    records.insert(records.end(), {0x20, 0, 0x20, 0});
+    for (const std::uint32_t v : {56 + kRows * row_bytes, 0u, 0u, kShown, kShown, sx, 0u, kPixels + sx, kRows, 0u, 0u,
+                                  kShown, kShown})
+      put(v);
+    const std::size_t data = records.size();
+    records.resize(data + std::size_t{kRows} * row_bytes, 0);
+    for (std::uint32_t y = 0; y < kRows; ++y)
+      for (std::uint32_t x = 0; x < kPixels; ++x) {
+        const std::uint32_t h = (x * 2654435761u) ^ (y * 40503u + (x >> 5) * 97u);
+        if ((h >> 13) % 3 == 0) continue;  // black
+        std::uint8_t *row = records.data() + data + std::size_t{y} * row_bytes;
+        row[(x + sx) / 8] = static_cast<std::uint8_t>(row[(x + sx) / 8] | 0x80 >> ((x + sx) % 8));
+      }
+    const std::vector<std::uint8_t> end = bytes_of("61 000000");
+    records.insert(records.end(), end.begin(), end.end());
+    const auto n = static_cast<std::uint32_t>(records.size());
+    out.insert(out.end(), {0xF5, 0, 0, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)});
+    out.insert(out.end(), records.begin(), records.end());
+    const std::vector<std::uint8_t> page_end = bytes_of("F1 000000 u32:0");
+    out.insert(out.end(), page_end.begin(), page_end.end());
+    return out;
+  };
+  const std::vector<std::uint8_t> from_first = page(0), further_on = page(3);
+  // Blocks of 8 pixels (whole bytes from the first bit) and of 4.
+  for (const int dpi : {75, 150}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    std::vector<dump::PagePicture> first, later;
+    std::string why;
+    ASSERT_EQ(dump::WritePictures(from_first, (root() / ("first" + std::to_string(dpi))).string(), dpi, first, why),
+              dump::PicturesResult::written) << why;
+    ASSERT_EQ(dump::WritePictures(further_on, (root() / ("later" + std::to_string(dpi))).string(), dpi, later, why),
+              dump::PicturesResult::written) << why;
+    const std::vector<std::uint32_t> pixels = PicturePixels(first[0].path);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_GT(std::set<std::uint32_t>(pixels.begin(), pixels.end()).size(), 3u) << "blocks of many greys";
+    EXPECT_TRUE(pixels == PicturePixels(later[0].path));
   }
 }
 

@@ -41,13 +41,17 @@ bool Within(double v) { return std::fabs(v) <= kCanvasReach; }
 // An image record's rows: pixels of `bpp` bits (24: B, G, R), through the
 // palette's R, G, B when it has one, else grey levels.
 struct ImageRows {
-  const std::uint8_t *rows;
+  const Record &record;  // its rows read where they lie, one at a time
+  std::uint64_t data_at;
   std::uint64_t row_bytes;
   unsigned bpp;
   const std::uint8_t *colours;  // null: no palette
-  // Pixel (x, y) as 0x00RRGGBB.
-  std::uint32_t pixel(std::int64_t x, std::int64_t y) const {
-    const std::uint8_t *row = rows + static_cast<std::uint64_t>(y) * row_bytes;
+  // Row y's bytes, valid until the next row is read.
+  const std::uint8_t *row(std::int64_t y) const {
+    return record.read(data_at + static_cast<std::uint64_t>(y) * row_bytes, static_cast<std::size_t>(row_bytes)).data();
+  }
+  // Pixel x of `row` as 0x00RRGGBB.
+  std::uint32_t pixel(const std::uint8_t *row, std::int64_t x) const {
     const std::uint64_t bit = static_cast<std::uint64_t>(x) * bpp;
     if (bpp == 24) {
       const std::uint8_t *p = row + bit / 8;
@@ -65,14 +69,15 @@ struct ImageRows {
   }
   // Adds to sums[3 x i] the set bits of a 1-bit row's pixels [x + i x
   // step, x + (i + 1) x step), i < blocks: by a table (the processor's own
-  // count is not assumed), whole bytes at once where blocks are.
-  void add_ones(std::int64_t y, std::int64_t x, std::int64_t step, int blocks, std::uint64_t *sums) const {
+  // count is not assumed), whole bytes at once where blocks are, else by
+  // the counts of the row's bytes summed from the first (in `counts`).
+  void add_ones(const std::uint8_t *row, std::int64_t x, std::int64_t step, int blocks, std::uint64_t *sums,
+                std::vector<std::uint32_t> &counts) const {
     static constexpr auto kSet = [] {
       std::array<std::uint8_t, 256> table{};
       for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
       return table;
     }();
-    const std::uint8_t *row = rows + static_cast<std::uint64_t>(y) * row_bytes;
     if (x % 8 == 0 && step % 8 == 0) {
       const std::uint8_t *byte = row + x / 8;
       const auto bytes = static_cast<std::size_t>(step / 8);
@@ -83,16 +88,25 @@ struct ImageRows {
       }
       return;
     }
+    // counts[k]: the set bits of the bytes before byte first + k; the bits
+    // before bit `at` are those and the top at % 8 of its own byte.
+    const auto first = static_cast<std::uint64_t>(x) / 8;
+    const std::uint64_t last = (static_cast<std::uint64_t>(x + step * blocks) + 7) / 8;
+    counts.resize(static_cast<std::size_t>(last - first + 1));
+    counts[0] = 0;
+    for (std::uint64_t k = first; k < last; ++k)
+      counts[static_cast<std::size_t>(k - first + 1)] = counts[static_cast<std::size_t>(k - first)] + kSet[row[k]];
+    const auto before = [&](std::uint64_t at) -> std::uint64_t {
+      const std::uint32_t whole = counts[static_cast<std::size_t>(at / 8 - first)];
+      return at % 8 == 0 ? whole : whole + kSet[row[at / 8] >> (8 - at % 8)];
+    };
     auto at = static_cast<std::uint64_t>(x);
+    std::uint64_t from = before(at);
     for (int i = 0; i < blocks; ++i) {
-      std::uint64_t set = 0;
-      for (const std::uint64_t end = at + static_cast<std::uint64_t>(step); at < end;) {
-        const std::uint64_t in_byte = std::min<std::uint64_t>(8 - at % 8, end - at);
-        const unsigned mask = ((1u << in_byte) - 1) << (8 - at % 8 - in_byte);
-        set += kSet[row[at / 8] & mask];
-        at += in_byte;
-      }
-      sums[3 * static_cast<std::size_t>(i)] += set;
+      at += static_cast<std::uint64_t>(step);
+      const std::uint64_t to = before(at);
+      sums[3 * static_cast<std::size_t>(i)] += to - from;
+      from = to;
     }
   }
 };
@@ -120,18 +134,20 @@ void AverageBlocks(const ImageRows &image, std::int64_t sx, std::int64_t sy, std
   if (image.bpp == 1 && n <= kMostCountedBlock)
     for (std::uint64_t set = 0; set <= n; ++set) by_count.push_back(mixed(set));
   std::vector<std::uint64_t> sums(static_cast<std::size_t>(sw) * 3);
+  std::vector<std::uint32_t> counts;
   for (int y = 0; y < sh; ++y) {
     std::fill(sums.begin(), sums.end(), 0);
-    for (std::int64_t row = sy + y * step; row < sy + (y + 1) * step; ++row) {
+    for (std::int64_t y_in = sy + y * step; y_in < sy + (y + 1) * step; ++y_in) {
+      const std::uint8_t *row = image.row(y_in);
       if (image.bpp == 1) {
-        image.add_ones(row, sx, step, sw, sums.data());
+        image.add_ones(row, sx, step, sw, sums.data(), counts);
         continue;
       }
       for (int x = 0; x < sw; ++x) {
         std::uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
         const std::int64_t from = sx + x * step;
         for (std::int64_t k = 0; k < step; ++k) {
-          const std::uint32_t p = image.pixel(from + k, row);
+          const std::uint32_t p = image.pixel(row, from + k);
           sum[0] += p >> 16 & 0xFF, sum[1] += p >> 8 & 0xFF, sum[2] += p & 0xFF;
         }
       }
@@ -539,8 +555,8 @@ void PageCanvas::on_image(const Record &record) {
   const bool palette = bpp < 24 && !(flags & 0x20);
   const std::uint64_t data_at = 56 + (palette ? std::uint64_t{3} << bpp : 0);
   const std::uint64_t row_bytes = (static_cast<std::uint64_t>(pixels) * bpp + 31) / 32 * 4;
-  if (data_at > r.size() || row_bytes == 0) return;
-  const std::uint64_t avail = r.size() - data_at;
+  if (data_at > record.size() || row_bytes == 0) return;
+  const std::uint64_t avail = record.size() - data_at;
   const bool whole = mul_saturated(row_bytes, static_cast<std::uint64_t>(rows)) <= avail;
   std::int64_t used_w = pixels - sx, used_h = static_cast<std::int64_t>(rows) - sy;
   if (!whole) {
@@ -580,11 +596,12 @@ void PageCanvas::on_image(const Record &record) {
   std::uint8_t *data = cairo_image_surface_get_data(source);
   const int stride = cairo_image_surface_get_stride(source);
   const std::uint8_t *colours = palette ? r.data() + 56 : nullptr;
-  ImageRows image{r.data() + data_at, row_bytes, bpp, colours};
+  const ImageRows image{record, data_at, row_bytes, bpp, colours};
   if (step == 1) {
     for (int y = 0; y < sh; ++y) {
       auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = 0; x < sw; ++x) out[x] = image.pixel(sx + x, sy + y);
+      const std::uint8_t *row = image.row(sy + y);
+      for (int x = 0; x < sw; ++x) out[x] = image.pixel(row, sx + x);
     }
   } else {
     AverageBlocks(image, sx, sy, step, sw, sh, data, stride);

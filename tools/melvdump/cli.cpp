@@ -257,6 +257,7 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
                  std::ostream &err) {
   CliOptions in_memory = options;
   in_memory.decode.read = nullptr;
+  in_memory.decode.read_aside = nullptr;
   return decode_and_report(name, stream, stream.size(), in_memory, out, err);
 }
 
@@ -275,6 +276,9 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     const bool opened = options.file == "-" ? window.open_stream(in, error) : window.open_file(options.file, error);
     if (!opened) return tool::input_error(kTool, err, options.file, error, InputWindow::kLargestCopy);
     options.decode.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
+    options.decode.read_aside = [&window](std::uint64_t offset, std::size_t length) {
+      return window.read_aside(offset, length);
+    };
     return decode_and_report(name, Bytes(), window.size(), options, out, err);
   } catch (const std::bad_alloc &) {
     err << MemoryRanOut(name, 0);

@@ -62,6 +62,17 @@ class StreamDecoder {
         reporter_(sink, options, summary_),
         records_(reporter_, sink, summary_, options.items), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
+    // Image records split between blocks are read where they lie: in the
+    // stream in memory, or through the second reader of its file.
+    if (!read_) {
+      records_.read_bodies_through([stream](std::uint64_t offset, std::size_t length) {
+        return offset < stream.size() ? stream.subspan(static_cast<std::size_t>(offset),
+                                                       static_cast<std::size_t>(std::min<std::uint64_t>(length, stream.size() - offset)))
+                                      : Bytes();
+      });
+    } else if (options.read_aside) {
+      records_.read_bodies_through(options.read_aside);
+    }
   }
 
   Summary run() {

@@ -151,24 +151,25 @@ std::size_t InputWindow::read_at(std::uint8_t *into, std::uint64_t offset, std::
   return got;
 }
 
-Bytes InputWindow::read(std::uint64_t offset, std::size_t length) {
+Bytes InputWindow::read(Window &window, std::uint64_t offset, std::size_t length) {
   if (offset >= size_) return {};
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
-  if (offset >= window_offset_ && offset - window_offset_ + length <= window_size_)
-    return Bytes(window_.get() + (offset - window_offset_), length);
+  if (offset >= window.offset && offset - window.offset + length <= window.size)
+    return Bytes(window.bytes.get() + (offset - window.offset), length);
   std::size_t got = 0;
   const std::uint8_t *bytes = nullptr;
   if (length > read_window_) {
-    if (length > long_capacity_) long_.reset(new std::uint8_t[long_capacity_ = length]);
-    got = read_at(long_.get(), offset, length);
-    bytes = long_.get();
+    if (length > window.long_capacity) window.long_bytes.reset(new std::uint8_t[window.long_capacity = length]);
+    got = read_at(window.long_bytes.get(), offset, length);
+    bytes = window.long_bytes.get();
   } else {
     // Not cleared: every byte handed out is read from the file first.
-    if (!window_) window_.reset(new std::uint8_t[window_capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(read_window_, size_))]);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window_capacity_, size_ - offset));
-    window_size_ = got = read_at(window_.get(), offset, want);
-    window_offset_ = offset;
-    bytes = window_.get();
+    if (!window.bytes)
+      window.bytes.reset(new std::uint8_t[window.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(read_window_, size_))]);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window.capacity, size_ - offset));
+    window.size = got = read_at(window.bytes.get(), offset, want);
+    window.offset = offset;
+    bytes = window.bytes.get();
   }
   if (got < length) {
     // The file ends before the size it was opened with.

@@ -49,7 +49,10 @@ class InputWindow {
   // ones from a buffer of their own, as long as the longest asked for.
   // Fewer than asked before the end means the file was cut meanwhile:
   // cut() then tells where it ends now.
-  Bytes read(std::uint64_t offset, std::size_t length);
+  Bytes read(std::uint64_t offset, std::size_t length) { return read(main_, offset, length); }
+  // The same through a second window of its own: its bytes stay valid
+  // across calls of read(), and read()'s across its calls.
+  Bytes read_aside(std::uint64_t offset, std::size_t length) { return read(aside_, offset, length); }
 
   // Where the file ended when a read found it shorter than it was opened
   // with; its size while it was not cut.
@@ -70,15 +73,20 @@ class InputWindow {
   // Reads `length` bytes at `offset` into `into`; the bytes read.
   std::size_t read_at(std::uint8_t *into, std::uint64_t offset, std::size_t length) const;
 
+  struct Window {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;  // bytes of the file in it
+    std::unique_ptr<std::uint8_t[]> long_bytes;  // reads longer than the window
+    std::size_t long_capacity = 0;
+  };
+  Bytes read(Window &window, std::uint64_t offset, std::size_t length);
+
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t cut_ = 0;
-  std::unique_ptr<std::uint8_t[]> window_;
-  std::size_t window_capacity_ = 0;
-  std::uint64_t window_offset_ = 0;
-  std::size_t window_size_ = 0;  // bytes of the file in window_
-  std::unique_ptr<std::uint8_t[]> long_;  // reads longer than the window
-  std::size_t long_capacity_ = 0;
+  Window main_, aside_;
   std::size_t read_window_;
   std::uint64_t largest_copy_;
 };

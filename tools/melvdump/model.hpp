@@ -2,6 +2,7 @@
 // records and problems, each with the file offset, block and page it came from.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,18 @@ struct Item {
   std::vector<Field> fields;
 };
 
+// The bytes of a record where they lie in the stream's blocks: an image
+// record split between blocks is read from there, a row at a time, rather
+// than joined into memory of its own.
+class RecordBody {
+ public:
+  virtual ~RecordBody() = default;
+  virtual std::uint64_t size() const = 0;
+  // The `length` bytes at `at` (within size()), valid until the next call:
+  // in place where they lie in one block, else copied together.
+  virtual Bytes read(std::uint64_t at, std::size_t length) = 0;
+};
+
 struct Record {
   std::uint8_t opcode = 0;
   const char *name = "";
@@ -50,8 +63,12 @@ struct Record {
   int page = 0;
   int index = 0;  // 1-based within the page
   // The record's bytes, joined across blocks: valid only while the sink's
-  // on_record runs (a copy kept longer must not read them).
+  // on_record runs (a copy kept longer must not read them). With a body,
+  // only its head: an image record's header and palette.
   Bytes bytes;
+  // All the record's bytes where they lie, when `bytes` holds only its
+  // head; valid as `bytes` is.
+  RecordBody *body = nullptr;
   std::vector<Field> fields;
   std::vector<Item> items;
   // Glyph records: the decompressed (or plain) bitmap, rows of ceil(w / 8)
@@ -62,6 +79,14 @@ struct Record {
 
   // The field called `name`, or null.
   const Field *field(const std::string &wanted) const;
+  // How many bytes the record holds, and `count` of them at `at` (within
+  // that), valid until the next read, wherever they lie.
+  std::uint64_t size() const { return body != nullptr ? body->size() : bytes.size(); }
+  Bytes read(std::uint64_t at, std::size_t count) const {
+    if (body != nullptr) return body->read(at, count);
+    at = std::min<std::uint64_t>(at, bytes.size());
+    return bytes.subspan(static_cast<std::size_t>(at), std::min<std::size_t>(count, bytes.size() - static_cast<std::size_t>(at)));
+  }
 };
 
 enum class BlockKind : std::uint8_t {
@@ -141,6 +166,11 @@ struct Options {
   // reads the file into); may be empty. The decoder then reads every byte
   // through it, and a block's payload is valid only while on_block runs.
   std::function<Bytes(std::uint64_t offset, std::size_t length)> read;
+  // A second reader of the same stream with a window of its own, so that
+  // its bytes outlive calls of `read`: an image record split between
+  // blocks is read through it where it lies. Without it, such a record is
+  // joined into memory of its own.
+  std::function<Bytes(std::uint64_t offset, std::size_t length)> read_aside;
   // Whether records carry their repeated elements (Record::items: path
   // points, spans, glyph entries); a check that prints no records needs
   // none and finds the same faults without them.

@@ -203,13 +203,14 @@ void PageComposer::draw_image(const Record &record) {
   const std::uint64_t span = (last_bit + 7) / 8 - first_bit / 8;
   // A row longer than the record's bytes cannot be read: none is decoded,
   // and the buffer stays bounded by the stream, not by the sizes it claims.
-  if (data_at > r.size() || span > r.size() - data_at) return;
+  const std::uint64_t size = record.size();
+  if (data_at > size || span > size - data_at) return;
   rgb_.resize(static_cast<std::size_t>(count) * 3);
   for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
     if (!target_.wants_row(top + y)) continue;
     const std::uint64_t at = data_at + static_cast<std::uint64_t>(sy + y) * row_bytes + first_bit / 8;
-    if (at > r.size() || span > r.size() - at) return;
-    const std::uint8_t *raw = r.data() + at;
+    if (at > size || span > size - at) return;
+    const std::uint8_t *raw = record.read(at, static_cast<std::size_t>(span)).data();
     if (bpp == 1 && palette.empty()) {
       target_.bits(top + y, left + first_x, raw, first_bit % 8, count);
       continue;

@@ -6,6 +6,57 @@
 
 namespace melv::dump {
 
+namespace {
+
+constexpr std::uint8_t kImageOpcode = 32;
+// An image record's header and its largest palette.
+constexpr std::uint64_t kImageHead = 56 + 3 * 256;
+
+// An image record's bytes where the stream's blocks hold them: the pieces
+// of the page's stream from its first byte on, each at its file offset.
+class BlocksBody : public RecordBody {
+ public:
+  struct Piece {
+    std::uint64_t at;  // within the record
+    std::uint64_t file_offset;
+  };
+  BlocksBody(std::vector<Piece> pieces, std::uint64_t size, const PageRecords::Reader &read)
+      : pieces_(std::move(pieces)), size_(size), read_(read) {}
+  std::uint64_t size() const override { return size_; }
+  Bytes read(std::uint64_t at, std::size_t length) override {
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - std::min(at, size_)));
+    // Rows are read in order: the piece holding the last read is looked at first.
+    if (pieces_[last_].at > at) last_ = 0;
+    while (last_ + 1 < pieces_.size() && pieces_[last_ + 1].at <= at) ++last_;
+    if (at + length <= piece_end(last_)) {
+      const Bytes got = read_(pieces_[last_].file_offset + (at - pieces_[last_].at), length);
+      if (got.size() == length) return got;
+    }
+    // Across a block's edge (or short of a file cut meanwhile): copied
+    // together, what the file no longer holds left 0.
+    joined_.assign(length, 0);
+    for (std::size_t i = last_, done = 0; i < pieces_.size() && done < length; ++i) {
+      const std::uint64_t from = at + done;
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(piece_end(i) - from, length - done));
+      const Bytes got = read_(pieces_[i].file_offset + (from - pieces_[i].at), take);
+      std::copy(got.begin(), got.end(), joined_.begin() + static_cast<std::ptrdiff_t>(done));
+      done += take;
+    }
+    return joined_;
+  }
+
+ private:
+  std::uint64_t piece_end(std::size_t i) const { return i + 1 < pieces_.size() ? pieces_[i + 1].at : size_; }
+
+  std::vector<Piece> pieces_;
+  std::uint64_t size_;
+  const PageRecords::Reader &read_;
+  std::size_t last_ = 0;
+  std::vector<std::uint8_t> joined_;
+};
+
+}  // namespace
+
 void PageRecords::begin(int page, std::uint64_t block_offset) {
   page_ = page;
   page_offset_ = block_offset;
@@ -60,6 +111,11 @@ std::size_t PageRecords::complete_waiting(Bytes payload, std::uint64_t bytes_aft
   const std::uint64_t length = record_length(info, data_);
   // An unusable length is reported by the split, which stops there.
   if (!unusable_length(info, length)) {
+    if (read_body_ && info.opcode == kImageOpcode) {
+      // Its header and palette joined, its rows left where they lie.
+      if (!fill_to(std::min(length, kImageHead))) return used;
+      return take_image_in_place(info, payload, length);
+    }
     // A long record split between many blocks (a page's image) is joined in
     // room taken once for it, as far as the stream holds its bytes: room
     // grown as it fills would be written over twice its size, each time in
@@ -70,6 +126,23 @@ std::size_t PageRecords::complete_waiting(Bytes payload, std::uint64_t bytes_aft
   drain(data_, base_);
   data_.clear();
   return used;
+}
+
+std::size_t PageRecords::take_image_in_place(const OpcodeInfo &info, Bytes payload, std::uint64_t length) {
+  const std::uint64_t record_end = cursor_ + length;
+  if (end_ < record_end) return payload.size();
+  std::vector<BlocksBody::Piece> pieces;
+  for (const Segment &s : segments_) {
+    if (s.pos >= record_end) break;
+    if (s.pos <= cursor_) pieces.clear();  // a later segment still holds the record's start
+    const std::uint64_t from = std::max(s.pos, cursor_);
+    pieces.push_back({from - cursor_, s.file_offset + (from - s.pos)});
+  }
+  BlocksBody body(std::move(pieces), length, read_body_);
+  take(info, Bytes(data_).first(static_cast<std::size_t>(std::min<std::uint64_t>(length, kImageHead))), &body);
+  cursor_ = record_end;
+  data_.clear();
+  return static_cast<std::size_t>(record_end - (end_ - payload.size()));
 }
 
 void PageRecords::interrupt(std::uint64_t offset) {
@@ -128,8 +201,8 @@ Problem PageRecords::at_record(const Record &record) const {
   return p;
 }
 
-void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
-  const std::uint64_t length = bytes.size();
+void PageRecords::take(const OpcodeInfo &info, Bytes bytes, RecordBody *body) {
+  const std::uint64_t length = body != nullptr ? body->size() : bytes.size();
   // One record kept for the page and filled anew each time: its lists keep
   // their room, where a record made each time would allocate them again.
   Record &record = record_;
@@ -145,6 +218,7 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
   record.page = page_;
   record.index = ++index_;
   record.bytes = bytes;
+  record.body = body;
   record.fields.clear();
   record.items.clear();
   record.bitmap.clear();
@@ -164,6 +238,7 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
     reporter_.fault(at_record(record), "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);
   ++summary_.records;
   sink_.on_record(record);
+  record.body = nullptr;
 }
 
 void PageRecords::sequence(const Record &record, Bytes bytes) {

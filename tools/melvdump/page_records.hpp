@@ -3,10 +3,14 @@
 // each record's own layout, decoded, and checked for the page's frame: page
 // start (96) first, page end (97) last, span sets complete. Records that
 // lie whole in a block are decoded where they lie; only a record split
-// between blocks is copied together, and none of the records after it.
+// between blocks is copied together, and none of the records after it. An
+// image record split between blocks is not: given a reader of the stream,
+// only its header and palette are joined, and its rows are read where they
+// lie (Record::body).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +25,12 @@ class PageRecords {
   // `items`: whether records carry their repeated elements.
   PageRecords(Reporter &reporter, Sink &sink, Summary &summary, bool items = true)
       : reporter_(reporter), sink_(sink), summary_(summary), items_(items) {}
+
+  // Reads `length` bytes of the stream at a file offset, valid while the
+  // payloads handed to add() are: image records split between blocks are
+  // then read through it rather than joined.
+  using Reader = std::function<Bytes(std::uint64_t offset, std::size_t length)>;
+  void read_bodies_through(Reader reader) { read_body_ = std::move(reader); }
 
   // Starts page `page`, whose page-start block is at `block_offset`.
   void begin(int page, std::uint64_t block_offset);
@@ -49,7 +59,10 @@ class PageRecords {
   // Joins to the waiting record in data_ the bytes of `payload` it lacks
   // and decodes it once whole; the bytes of `payload` used.
   std::size_t complete_waiting(Bytes payload, std::uint64_t bytes_after);
-  void take(const OpcodeInfo &info, Bytes bytes);
+  void take(const OpcodeInfo &info, Bytes bytes, RecordBody *body = nullptr);
+  // Takes the waiting image record once the stream holds its `length`
+  // bytes (its head in data_); the bytes of `payload` it used.
+  std::size_t take_image_in_place(const OpcodeInfo &info, Bytes payload, std::uint64_t length);
   void sequence(const Record &record, Bytes bytes);
   // The location of `record` for a problem.
   Problem at_record(const Record &record) const;
@@ -79,6 +92,7 @@ class PageRecords {
   std::optional<std::uint64_t> open_span_set_;  // offset of a span set's first record
   bool span_set_wide_ = false;
   Record record_;  // the record handed to the sink
+  Reader read_body_;
 };
 
 }  // namespace melv::dump

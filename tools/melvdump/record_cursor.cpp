@@ -1,6 +1,7 @@
 // Cursor helpers and the decoding of one record on its own.
 #include "record_cursor.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "opcodes.hpp"
@@ -28,10 +29,15 @@ void RecordCursor::reserved_fault(std::size_t at) {
 }
 
 void RecordCursor::padding_from(std::size_t at) {
-  for (std::size_t i = at; i < bytes_.size(); ++i) {
-    if (bytes_[i] != 0) {
-      fault("padding byte " + num(i) + " is " + hex(bytes_[i]) + ", not 0");
-      return;
+  for (std::size_t i = at; i < size();) {
+    const Bytes part = body_ != nullptr ? body_->read(i, std::min<std::size_t>(size() - i, 4096)) : bytes_.subspan(i);
+    if (part.empty()) return;
+    for (const std::uint8_t byte : part) {
+      if (byte != 0) {
+        fault("padding byte " + num(i) + " is " + hex(byte) + ", not 0");
+        return;
+      }
+      ++i;
     }
   }
 }

@@ -30,10 +30,12 @@ inline constexpr RectNames kRectRect{{"rect left", "rect top", "rect right", "re
 
 class RecordCursor {
  public:
-  RecordCursor(Bytes bytes, Record &record, bool items = true) : bytes_(bytes), record_(record), items_(items) {}
+  // `bytes`: the record's, or its head when the record has a body.
+  RecordCursor(Bytes bytes, Record &record, bool items = true)
+      : bytes_(bytes), body_(record.body), record_(record), items_(items) {}
 
   Bytes bytes() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
+  std::size_t size() const { return body_ != nullptr ? static_cast<std::size_t>(body_->size()) : bytes_.size(); }
   Record &record() { return record_; }
   const std::vector<std::string> &faults() const { return faults_; }
 
@@ -94,6 +96,7 @@ class RecordCursor {
   }
 
   Bytes bytes_;
+  RecordBody *body_;
   Record &record_;
   bool items_;
   std::vector<std::string> faults_;

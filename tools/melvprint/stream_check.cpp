@@ -117,6 +117,7 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   report.bytes = window.size();
   dump::Options options;
   options.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
+  options.read_aside = [&window](std::uint64_t offset, std::size_t length) { return window.read_aside(offset, length); };
   options.items = false;  // no record is printed
   std::ostream none(nullptr);
   std::ostringstream problems;

@@ -101,13 +101,21 @@ bool PngEncoder::deflate(const std::uint8_t *in, std::size_t size, bool last) {
 std::string_view PngEncoder::encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height,
                                     int channels) {
   start(width, height, channels);
-  // Through the same buffer as rows handed over one by one, so that the
-  // compressor meets the same bytes.
+  // Cut where rows handed over one by one are cut. A part with the
+  // compressor's look-ahead still inside the caller's rows is compressed
+  // where it lies; the last goes through the buffer, zeroed past its end,
+  // as rows one by one do.
   const std::size_t size = row_bytes_ * height;
   for (std::size_t at = 0; at < size; at += gather_bytes_) {
-    gathered_ = std::min(gather_bytes_, size - at);
+    const std::size_t part = std::min(gather_bytes_, size - at);
+    const bool last = at + part == size;
+    if (at + part + kSlack <= size) {
+      if (!deflate(rows + at, part, last)) return {};
+      continue;
+    }
+    gathered_ = part;
     std::copy_n(rows + at, gathered_, rows_.begin());
-    if (!deflate_rows(at + gathered_ == size)) return {};
+    if (!deflate_rows(last)) return {};
   }
   return file();
 }

@@ -128,6 +128,17 @@ void Child::close_output() {
   out_ = -1;
 }
 
+std::string described_status(int status) {
+  if (status < 0) return "not ended within the time limit";
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  const bool ended = WIFSIGNALED(status);
+  const int number = ended ? WTERMSIG(status) : WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+  if (number == 0) return "wait status " + std::to_string(status);
+  const char *name = ::strsignal(number);
+  return std::string(ended ? "ended" : "stopped") + " by signal " + std::to_string(number) + " (" +
+         (name != nullptr ? name : "?") + ")";
+}
+
 int Finished::code() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 bool as_another_user(const std::function<bool()> &work) {

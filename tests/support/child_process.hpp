@@ -58,6 +58,11 @@ class Child {
   std::chrono::steady_clock::time_point deadline_;
 };
 
+// A wait status as a reader of a failure wants it: "exit code 1", "ended
+// by signal 9 (Killed)", "stopped by signal 19 (...)", or "not ended
+// within the time limit" for -1.
+std::string described_status(int status);
+
 // A program run to its end.
 struct Finished {
   int status = -1;  // the wait status, -1 when it did not end in time

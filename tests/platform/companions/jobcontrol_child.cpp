@@ -24,16 +24,22 @@ int main(int argc, char **argv) {
   const auto wide = [](const std::string &text) { return std::u16string(text.begin(), text.end()); };
   WCHAR folder[MAX_PATH];
   DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed))
+  // Every way out names its step, for a test that fails now and then.
+  const auto failed = [](const char *step, unsigned long error) {
+    std::fprintf(stderr, "%s failed: %lu\n", step, error);
     return 3;
+  };
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed))
+    return failed("the driver folder", GetLastError());
   HMODULE library = LoadLibraryW((std::u16string(folder) + u"\\3\\NRVJC64.DLL").c_str());
-  if (library == nullptr) return 3;
+  if (library == nullptr) return failed("loading the library", GetLastError());
   auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(library, "JCGetInterface"));
   PVOID table = nullptr;
-  if (get == nullptr || get(JC_INTERFACE_JOB_CONTROL, &table) != 0) return 3;
+  if (get == nullptr) return failed("JCGetInterface", GetLastError());
+  if (const DWORD r = get(JC_INTERFACE_JOB_CONTROL, &table); r != 0) return failed("the interface", r);
   const auto &ops = *static_cast<const JOBCONTROLOPS *>(table);
   HANDLE connection = nullptr;
-  if (ops.Open(wide(argv[1]).c_str(), &connection) != 0) return 3;
+  if (const DWORD r = ops.Open(wide(argv[1]).c_str(), &connection); r != 0) return failed("Open", r);
   ::raise(SIGSTOP);
   const DWORD code = static_cast<DWORD>(std::atoi(argv[2]));
   for (int n = 0; n < std::atoi(argv[4]); ++n) {
@@ -44,7 +50,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  ops.Close(connection);
+  if (const DWORD r = ops.Close(connection); r != 0) return failed("Close", r);
   FreeLibrary(library);
   return 0;
 }

@@ -71,14 +71,23 @@ void set_at_once(const SetAtOnce &run) {
     children.push_back(std::make_unique<melv::test::Child>(
         MELV_JOBCONTROL_CHILD,
         std::vector<std::string>{"Kestro A", std::to_string(w.code), w.prefix, std::to_string(run.rounds)}));
-    ASSERT_TRUE(children.back()->wait_stopped()) << children.back()->err();  // its connection open
+    if (!children.back()->wait_stopped()) {  // its connection open
+      const std::string ended = melv::test::described_status(children.back()->finish());
+      FAIL() << "the setter of " << w.code << " ended before it set: " << ended << ", its error stream:\n"
+             << children.back()->err();
+    }
   }
   {
     // All three start setting at once.
     std::optional<BusyCores> busy;
     if (run.busy_cores) busy.emplace();
     for (auto &child : children) child->resume();
-    for (auto &child : children) EXPECT_EQ(child->finish(), 0) << child->err();
+    for (size_t n = 0; n < children.size(); ++n) {
+      // How a failing setter ended, and what it said, tell the cause.
+      EXPECT_EQ(melv::test::described_status(children[n]->finish()), "exit code 0")
+          << "the setter of " << writers[n].code << ", its error stream:\n"
+          << children[n]->err();
+    }
   }
   HANDLE connection = nullptr;
   ASSERT_EQ(library.ops->Open(u"Kestro A", &connection), 0u);

@@ -3,6 +3,7 @@
 
 #include <poppler/GfxState.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -40,10 +41,22 @@ ProfiledColours::ProfiledColours(GfxImageColorMap &map)
 ProfiledColours::~ProfiledColours() = default;
 
 bool ProfiledColours::convert_scaled(uint8_t *pixels, size_t count) {
-  if (stopped_ || (stopped_ = PageStopped())) return false;
+  // A run of scaled rows is millions of pixels, a good part of a second
+  // under a slow build: the page is looked at between pieces of it.
+  size_t done = 0;
+  do {
+    if (stopped_ || (stopped_ = PageStopped())) return false;
+    const size_t piece = std::min(kPiecePixels, count - done);
+    convert_piece(pixels + 3 * done, piece);
+    done += piece;
+  } while (done < count);
+  return true;
+}
+
+void ProfiledColours::convert_piece(uint8_t *pixels, size_t count) {
   if (shaper_ != nullptr) {
     shaper_->convert(pixels, count);
-    return true;
+    return;
   }
   // Pixels whose colours are known take their answers; the others are
   // asked of the library together (a run of one colour once).
@@ -68,7 +81,7 @@ bool ProfiledColours::convert_scaled(uint8_t *pixels, size_t count) {
     missed_.push_back({uint32_t(i), uint32_t(asked_.size() / 3)});
     asked_.insert(asked_.end(), p, p + 3);
   }
-  if (missed_.empty()) return true;
+  if (missed_.empty()) return;
   answered_.resize(asked_.size());
   // The colour map decodes the bytes it is given in place: the pixels
   // keep them as asked.
@@ -79,7 +92,6 @@ bool ProfiledColours::convert_scaled(uint8_t *pixels, size_t count) {
     table_[Slot(Bytes(p))] = {Bytes(p) | kKnown, Bytes(a)};
     std::memcpy(p, a, 3);
   }
-  return true;
 }
 
 bool ProfiledColours::convert_samples(uint8_t *pixels, size_t count) {

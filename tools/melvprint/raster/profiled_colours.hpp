@@ -44,8 +44,9 @@ class ProfiledColours {
   ProfiledColours &operator=(const ProfiledColours &) = delete;
 
   // Converts `count` scaled pixels (three bytes each, as the bitmap holds
-  // them) in place into the colours the renderer draws for them. False,
-  // with nothing changed, once the page is stopped (page_guard.hpp).
+  // them) in place into the colours the renderer draws for them. False
+  // once the page is stopped (page_guard.hpp), which may leave them part
+  // converted.
   bool convert_scaled(uint8_t *pixels, size_t count);
   // The same for `count` source pixels (red first, as read), which a
   // scaling only repeats.
@@ -57,9 +58,13 @@ class ProfiledColours {
     uint32_t answer;
   };
   static constexpr uint32_t kKnown = 1u << 24;
+  // Pixels converted between two looks at the page.
+  static constexpr size_t kPiecePixels = size_t{1} << 16;
   struct Missed {
     uint32_t pixel, asked;
   };
+
+  void convert_piece(uint8_t *pixels, size_t count);
 
   GfxImageColorMap &map_;
   // Where the profile is curves and matrices: every pixel converted here.

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -81,7 +83,10 @@ std::unique_ptr<PageList> PageList::Take(Page &page, double resolution, int turn
 // the device reads the value from the state, so one call for many changes
 // tells it the same, and a strip is not told of the changes of the marks
 // that do not reach it (the page's kind is found from a handing that
-// draws them all).
+// draws them all). Nor is it made in the state before then: each such
+// change sets a value of its own, so only the last of each kind counts,
+// and a page whose every mark sets its own colour costs a strip nothing
+// for the marks that miss it.
 class PageList::Playback {
  public:
   Playback(const PageList &list, OutputDev &device, double shift)
@@ -111,6 +116,13 @@ class PageList::Playback {
       Call::width,          Call::adjust,         Call::fill_space,     Call::fill_colour,  Call::stroke_space,
       Call::stroke_colour,  Call::blend,          Call::fill_opacity,   Call::stroke_opacity, Call::fill_overprint,
       Call::stroke_overprint, Call::overprint_mode, Call::transfer};
+  // Each call's place in kPutOff (its size for a call not there).
+  static constexpr std::array<uint8_t, 64> kPutOffPlace = [] {
+    std::array<uint8_t, 64> place{};
+    place.fill(uint8_t(std::size(kPutOff)));
+    for (size_t k = 0; k < std::size(kPutOff); ++k) place[unsigned(kPutOff[k])] = uint8_t(k);
+    return place;
+  }();
   static constexpr uint64_t PutOff() {
     uint64_t bits = 0;
     for (const Call call : kPutOff) bits |= uint64_t{1} << unsigned(call);
@@ -130,8 +142,16 @@ class PageList::Playback {
   bool set(const Step &s);
   // Tells the device of a change of state.
   void tell(const Step &s);
-  // Tells the device of the changes put off.
+  // Makes in the state the last change of each kind put off.
+  void set_put_off() {
+    if (unset_ == 0) return;
+    for (size_t k = 0; k < std::size(kPutOff); ++k)
+      if ((unset_ & Bit(kPutOff[k])) != 0) set(pending_[k]);
+    unset_ = 0;
+  }
+  // Tells the device of the changes put off, made in the state first.
   void tell_put_off() {
+    set_put_off();
     if (putOff_ == 0) return;
     for (const Call call : kPutOff)
       if ((putOff_ & Bit(call)) != 0) tell(Step{call, false, 0});
@@ -219,6 +239,10 @@ class PageList::Playback {
   double shift_;
   GfxState *state_;
   uint64_t putOff_ = 0;
+  // The changes put off and not yet made in the state: the last step of
+  // each kind, in kPutOff's order.
+  uint64_t unset_ = 0;
+  std::array<Step, std::size(kPutOff)> pending_{};
   bool pathSet_ = false;
   std::vector<uint32_t> chosen_;  // the subpaths of a path spread by rows handed
 };
@@ -337,12 +361,17 @@ void PageList::Playback::tell(const Step &s) {
 }
 
 void PageList::Playback::make(const Step &s, double top, double bottom) {
+  if (!s.quiet && (PutOff() & Bit(s.call)) != 0) {
+    pending_[kPutOffPlace[unsigned(s.call)]] = s;
+    unset_ |= Bit(s.call);
+    putOff_ |= Bit(s.call);
+    return;
+  }
+  // Every other step sees the state as the renderer left it; a paint
+  // makes the changes only where it draws.
+  if (s.call != Call::stroke && s.call != Call::fill && s.call != Call::eo_fill) set_put_off();
   if (set(s)) {
     if (s.quiet) return;
-    if ((PutOff() & Bit(s.call)) != 0) {
-      putOff_ |= Bit(s.call);
-      return;
-    }
     tell_put_off();
     tell(s);
     return;
@@ -357,6 +386,7 @@ void PageList::Playback::make(const Step &s, double top, double bottom) {
       const Path &p = list_.paths_[s.more];
       if (p.bottom < top || p.top >= bottom) break;
       if (p.dashed) {
+        set_put_off();
         stroke_dashes(s.more, top, bottom);
         break;
       }

@@ -236,6 +236,9 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
        Winding(3000) + "S Q"},
       {"long dashed curves, one closed, turned: each strip strokes the dashes made once for the page",
        DashedCurves(), "", {}, PageColours::coloured},
+      {"dashed curves whose flattening meets the renderer's limit, some a rounding either side of it",
+       "0 G 1.5 w [3 2] 0 d q 0.48 0 0 0.48 0 0 cm 400 200 m 401 700 400.5 700 400 1200 c "
+       "500 200 m 500.9999999 700 500.5 700 500 1200 c 600 200 m 601.0000001 700 600.5 700 600 1200 c S Q"},
       {"the same curves overprinted", "/Op gs " + DashedCurves(), "/ExtGState << /Op << /OP true >> >>", {},
        PageColours::coloured},
       {"a wave of short dashes, thousands of points in a strip", DenseDashes(), "", {}, PageColours::coloured},
@@ -323,6 +326,34 @@ TEST(PageList, AStrokeIsHandedToTheBandsItsPenReaches) {
     const std::unique_ptr<PageList> list = PageList::Take(*open.page, 72, 0);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->points_reached(kBand), uint64_t(3 * kSubpaths * c.bands));
+  }
+}
+
+// A dashed curve is handed to the bands as the dashes each reaches, where
+// its flattening meets the renderer's limit exactly too: a curve from row
+// 100 to row 700 (at 72 dpi) whose first control point lies `off` pixels
+// beside its chord's middle is handed as its hundred dashes, each to the
+// bands of 100 rows it reaches, as one within the limit is.
+TEST(PageList, ADashedCurveIsHandedAsItsDashesWhereverItsFlatteningLies) {
+  const auto handed = [](const std::string &off) {
+    OpenPage open(test::MiniPdf("0 G 2 w [4 2] 0 d 200 100 m " + off + " 400 200.5 400 200 700 c S"));
+    if (open.page == nullptr) return uint64_t{0};
+    const std::unique_ptr<PageList> list = PageList::Take(*open.page, 72, 0);
+    return list ? list->points_reached(100) : 0;
+  };
+  const uint64_t within = handed("200.5");
+  EXPECT_GE(within, uint64_t{200});
+  const struct {
+    const char *name, *off;
+  } cases[] = {
+      {"a pixel off: at the limit", "201"},
+      {"a ten-millionth within the limit", "200.9999999"},
+      {"a ten-millionth past the limit, halved", "201.0000001"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Handed whole, its four points would reach the seven bands.
+    EXPECT_GE(handed(c.off), within);
   }
 }
 

@@ -117,9 +117,9 @@ constexpr double kFlatnessMargin = 1e-6;
 // Subpath `sub` as the renderer flattens it under `m` (its flatness a
 // pixel: curves halved until their control points lie within a pixel of
 // their chord's middle on the device), into `out`; false where a cut's
-// distance lies so near that limit that a strip's rounding could take it
-// the other way.
-bool Flatten(const GfxSubpath &sub, const double *m, std::vector<std::array<double, 2>> &out) {
+// distance lies within `margin` of that limit (a strip's rounding could
+// take it the other way).
+bool Flatten(const GfxSubpath &sub, const double *m, std::vector<std::array<double, 2>> &out, double margin) {
   constexpr int kSplits = 1 << 10;
   const auto device = [&](double x, double y) {
     return std::array<double, 2>{x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]};
@@ -151,7 +151,7 @@ bool Flatten(const GfxSubpath &sub, const double *m, std::vector<std::array<doub
         return (t[0] - mid[0]) * (t[0] - mid[0]) + (t[1] - mid[1]) * (t[1] - mid[1]);
       };
       const double d1 = far(xx1, yy1), d2 = far(xx2, yy2);
-      if (p2 - p1 != 1 && (std::fabs(d1 - 1) < kFlatnessMargin || std::fabs(d2 - 1) < kFlatnessMargin)) return false;
+      if (p2 - p1 != 1 && (std::fabs(d1 - 1) < margin || std::fabs(d2 - 1) < margin)) return false;
       if (p2 - p1 == 1 || (d1 <= 1 && d2 <= 1)) {
         out.push_back({xr3, yr3});
         p1 = p2;
@@ -281,7 +281,7 @@ std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::
   std::vector<std::array<double, 2>> line;
   for (int i = 0; i < path.getNumSubpaths() && i < kMostLookedAt; ++i) {
     const GfxSubpath *sub = path.getSubpath(i);
-    if (sub->getNumPoints() < 2 || !Flatten(*sub, m, line)) continue;
+    if (sub->getNumPoints() < 2 || !Flatten(*sub, m, line, kFlatnessMargin)) continue;
     if (sub->isClosed() && (line.back()[0] != line.front()[0] || line.back()[1] != line.front()[1]))
       line.push_back(line.front());
     if (LaysPiece(line, start ? &*start : nullptr, good)) return std::vector<uint32_t>{uint32_t(i)};
@@ -300,7 +300,9 @@ std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<doubl
   thread_local std::vector<std::array<double, 2>> line;
   for (int i = 0; i < path.getNumSubpaths(); ++i) {
     const GfxSubpath *sub = path.getSubpath(i);
-    if (!Flatten(*sub, m, line)) return nullptr;
+    // Under the page's own matrix the sums are the whole page's drawing's,
+    // a cut at the limit taken as it takes it: no strip flattens these.
+    Flatten(*sub, m, line, 0);
     // The renderer closes a subpath by a segment back to its first point.
     if (sub->isClosed() && (line.size() == 1 || line.back() != line.front())) line.push_back(line.front());
     // Each subpath's dashes from the start, a dash going on over the

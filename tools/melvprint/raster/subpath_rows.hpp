@@ -68,9 +68,9 @@ std::optional<std::vector<uint32_t>> StrokeKept(const GfxPath &path, const std::
                                                 const double *m);
 // The renderer's dashes of a stroke of `path` (flattened under the device
 // matrix `m`, dashed by `dash` from `phase`), each a subpath of its own to
-// be stroked undashed; nothing where a strip's flattening could differ,
-// the renderer would draw no dash or a dot, or the dashes would take more
-// than `mostPoints` points.
+// be stroked undashed; nothing where the renderer would draw no dash or a
+// dot, or the dashes would take more than `mostPoints` points. `m` is the
+// page's own: a cut at the flatness limit goes as the whole page's does.
 std::unique_ptr<GfxPath> DashedPath(const GfxPath &path, const std::vector<double> &dash, double phase,
                                     const double *m, uint64_t mostPoints);
 // The most half widths any join of a stroke of `sub` reaches from its

@@ -81,7 +81,7 @@ std::vector<std::int64_t> PageCanvas::rows_sampled(const ShownImage &image, std:
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, image.filter);
   cairo_set_source(cr, pattern);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   CairoDraw([&] { cairo_fill(cr); });
   cairo_pattern_destroy(pattern);
   const cairo_status_t status = cairo_status(cr);
@@ -93,8 +93,8 @@ std::vector<std::int64_t> PageCanvas::rows_sampled(const ShownImage &image, std:
   for (std::int64_t y = from; y < to; ++y)
     rows[static_cast<std::size_t>(y - r0)] =
         *reinterpret_cast<const std::uint32_t *>(column + y * stride) & 0xFFFFFFu;
-  // Rows the image covers in part, at its top and bottom: its first and
-  // last rows (a source row covers a surface row or more).
+  // Rows outside the drawing's own are clipped away: any row of the
+  // source serves.
   for (std::int64_t y = r0; y < r1; ++y)
     if (rows[static_cast<std::size_t>(y - r0)] < 0) rows[static_cast<std::size_t>(y - r0)] = y < from ? 0 : image.sh - 1;
   return rows;

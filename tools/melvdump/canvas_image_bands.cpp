@@ -1,8 +1,9 @@
 // A grey image painted onto the page's grey plane a band of rows at a time
 // (see page_canvas.hpp). Each band is painted by cairo on a surface of the
-// page's size whose memory is only the band's rows, clipped to them, with
-// the image's pattern as on the page's surface: cairo places and samples
-// every pixel as there, and touches no row outside the band.
+// page's size whose memory is only the band's rows, clipped to them: the
+// image's pattern across as on the page's surface, and down a source of
+// the rows cairo samples for those rows there (which depend on the whole
+// drawing's extent, so are read once by painting a column of them).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,8 +22,9 @@ namespace {
 // Rows painted at a time: a band's memory stays in the processor's cache.
 constexpr int kBandRows = 64;
 
-// A surface of `height` rows whose rows [first, first + held) are the
-// memory at `rows` (the others are never drawn on nor read).
+// A surface of `height` rows whose row `first` on is the memory at `rows`
+// (those the memory does not hold are clipped away: never drawn on nor
+// read).
 cairo_surface_t *RowsOf(std::uint8_t *rows, std::int64_t first, int width, int height, int stride) {
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(rows) - static_cast<std::uintptr_t>(first * stride);
   return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(at), CAIRO_FORMAT_RGB24, width, height,

@@ -6,24 +6,30 @@
 // strung) and the boxes of characters the stream carries no shape of; and
 // glyphs under a clip path in a picture of a quarter of the page's
 // resolution; an image of more pixels than are read, by the average of
-// its pixels.
+// its pixels; grey images alike on a page of greys and one of colour.
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "collect.hpp"
 #include "fresh_root.hpp"
 #include "notation.hpp"
+#include "picture_pixels.hpp"
 #include "pictures.hpp"
 
 namespace melv::test {
 namespace {
 
-// A one-page stream of 64 x 32 pixels holding `records` between its page
-// start and page end.
-std::vector<std::uint8_t> OnePage(const std::string &records) {
+// A one-page stream of 64 x `height` pixels (32 unless given) holding
+// `records` between its page start and page end.
+std::vector<std::uint8_t> OnePage(const std::string &records, int height = 32) {
   const std::size_t length = bytes_of(records).size() + 20;  // and the page start (16) and end (4)
   return bytes_of("F3 000000 u32:0 F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(length) +
-                  " 60 000000 u32:64 u32:32 u16:600 u16:600\n" + records + "\n61 000000 F1 000000 u32:0");
+                  " 60 000000 u32:64 u32:" + std::to_string(height) + " u16:600 u16:600\n" + records +
+                  "\n61 000000 F1 000000 u32:0");
 }
 
 struct Pixel {
@@ -244,6 +250,91 @@ TEST(Canvas, AnImageOfMorePixelsThanAreReadShowsTheAverageOfItsPixels) {
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_NEAR(cairo_image_surface_get_data(png)[3 * cairo_image_surface_get_stride(png) + 4 * 5], 128, 2);
   cairo_surface_destroy(png);
+}
+
+// An image record of `bpp`-bit pixels (1, 4 or 8) from the source point
+// (0, 0), without a palette when `palette` is empty, shown over
+// [left, left + w) x [top, top + h).
+std::string ImageRecord(int bpp, int pixels, int rows, int left, int top, int w, int h, const std::string &palette,
+                        const std::string &data, std::size_t data_bytes) {
+  const int format = bpp == 1 ? 0 : bpp == 4 ? 1 : 2;
+  const std::size_t palette_bytes = palette.empty() ? 0 : std::size_t{3} << bpp;
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "%02X", format | (palette.empty() ? 0x20 : 0));
+  const auto n = [](auto v) { return std::to_string(v); };
+  return "20 00 " + std::string(flags) + " 00 u32:" + n(56 + palette_bytes + data_bytes) + " i32:" + n(left) +
+         " i32:" + n(top) + " i32:" + n(left + w) + " i32:" + n(top + h) + " i32:0 i32:0 u32:" + n(pixels) +
+         " u32:" + n(rows) + " i32:" + n(left) + " i32:" + n(top) + " i32:" + n(w) + " i32:" + n(h) + " " + palette +
+         " " + data + "\n";
+}
+
+// Rows of `row_bytes` each, row y all 0 or all FF in runs of `run` rows,
+// else a byte of its own.
+std::string StripedRows(int rows, int row_bytes, int run) {
+  std::string data;
+  for (int y = 0; y < rows; ++y) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", run > 0 ? (y / run % 2 ? 0xFF : 0x00) : (y * 37 + 11) & 0xFF);
+    data += "fill:" + std::to_string(row_bytes) + ":" + byte + " ";
+  }
+  return data;
+}
+
+std::string GreyPalette(int bpp) {
+  std::string palette;
+  for (int k = 0; k < (1 << bpp); ++k) {
+    char grey[8];
+    const int level = k * 255 / ((1 << bpp) - 1);
+    std::snprintf(grey, sizeof grey, "%02X%02X%02X", level, level, level);
+    palette += std::string(grey) + " ";
+  }
+  return palette;
+}
+
+struct GreyImageCase {
+  const char *what;
+  std::string records;
+  int page_height = 32;
+};
+
+const GreyImageCase kGreyImageCases[] = {
+    {"a 1-bit image enlarged by whole and broken ratios",
+     ImageRecord(1, 5, 3, 3, 2, 23, 13, "", StripedRows(3, 4, 0), 12)},
+    {"an 8-bit image reaching past the page's right and bottom edges",
+     ImageRecord(8, 4, 5, 55, 25, 11, 9, "", StripedRows(5, 4, 0), 20)},
+    {"an image reaching past the page's left and top edges",
+     ImageRecord(8, 9, 6, -5, -3, 30, 19, "", StripedRows(6, 12, 0), 72)},
+    {"a 4-bit image through a grey palette under a clip rectangle that cuts its pixels",
+     "10 00 05 00 u32:24 i32:7 i32:5 i32:41 i32:27\n" +
+         ImageRecord(4, 7, 7, 2, 1, 50, 30, GreyPalette(4), StripedRows(7, 4, 0), 28)},
+    {"a 1-bit image of more pixels than are read, its blocks' averages shown near one to one",
+     ImageRecord(1, 4100, 4100, 0, 0, 65, 65, "", StripedRows(4100, 516, 37), std::size_t{516} * 4100)},
+    {"an image down a page of many bands of rows, a source row short of one a row",
+     ImageRecord(8, 40, 290, 3, 1, 40, 297, "", StripedRows(290, 40, 0), std::size_t{40} * 290), 300},
+};
+
+// A grey image on a page of greys is painted as on a page that holds a
+// colour: the picture's pixels are the same (but for the colour's own).
+TEST(Canvas, AGreyImageShowsTheSameOnAGreyPageAsOnAPageOfColour) {
+  const std::string red_dot = "30 08 01 00 FF0000 00\n" + Rect(0, 0, 1, 1);
+  for (const GreyImageCase &c : kGreyImageCases)
+    for (const int dpi : {600, 150, 100}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(dpi) + " dpi");
+      std::vector<std::uint32_t> shown[2];
+      for (const bool colour : {false, true}) {
+        const std::vector<std::uint8_t> bytes = OnePage((colour ? red_dot : "") + c.records, c.page_height);
+        Collected checked;
+        ASSERT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
+        const std::string folder = (root() / (colour ? "colour" : "grey")).string();
+        std::vector<dump::PagePicture> pictures;
+        std::string why;
+        ASSERT_EQ(dump::WritePictures(bytes, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+        shown[colour] = PicturePixels(folder + "/page-1.png");
+        ASSERT_FALSE(shown[colour].empty());
+      }
+      shown[0][0] = shown[1][0] = 0;  // under the red dot
+      EXPECT_EQ(shown[0], shown[1]);
+    }
 }
 
 }  // namespace

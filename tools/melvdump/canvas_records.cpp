@@ -38,6 +38,16 @@ constexpr std::uint64_t kMaxKeptGlyphBytes = 64'000'000;
 
 bool Within(double v) { return std::fabs(v) <= kCanvasReach; }
 
+// The two-operand table of a plain copy of the source.
+constexpr unsigned kCopyTable = 0b1100;
+
+// Whether every colour of a palette of `bpp`-bit pixels is a grey.
+bool GreyPalette(const std::uint8_t *colours, unsigned bpp) {
+  for (unsigned k = 0; k < (1u << bpp); ++k)
+    if (colours[3 * k] != colours[3 * k + 1] || colours[3 * k] != colours[3 * k + 2]) return false;
+  return true;
+}
+
 // An image record's rows: pixels of `bpp` bits (24: B, G, R), through the
 // palette's R, G, B when it has one, else grey levels.
 struct ImageRows {
@@ -585,6 +595,25 @@ void PageCanvas::on_image(const Record &record) {
   }
   const int sw = static_cast<int>(std::max<std::int64_t>(1, used_w / step));
   const int sh = static_cast<int>(std::max<std::int64_t>(1, used_h / step));
+  const std::uint8_t *colours = palette ? r.data() + 56 : nullptr;
+  const ImageRows image{record, data_at, row_bytes, bpp, colours};
+  // Rows [first, first + count) of the source, as the canvas reads it.
+  const auto fill = [&](int first, int count, std::uint8_t *data, int stride) {
+    if (step > 1) return AverageBlocks(image, sx, sy + first * step, step, sw, count, data, stride);
+    for (int y = 0; y < count; ++y) {
+      auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      const std::uint8_t *row = image.row(sy + first + y);
+      for (int x = 0; x < sw; ++x) out[x] = image.pixel(row, sx + x);
+    }
+  };
+  // Reduced, each canvas pixel the average of the source under it;
+  // enlarged, each source pixel a block, as the printer repeats it.
+  const bool reduced = shown_w / sw * frame_.scale_x < 1 || shown_h / sh * frame_.scale_y < 1;
+  const cairo_filter_t filter = reduced ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST;
+  if (table == kCopyTable && bpp != 24 && (colours == nullptr || GreyPalette(colours, bpp)) &&
+      Within(static_cast<double>(left) + shown_w) && Within(static_cast<double>(top) + shown_h) &&
+      image_on_plane({static_cast<double>(left), static_cast<double>(top), shown_w, shown_h, sw, sh, filter}, fill))
+    return;
   cairo_surface_t *source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
   if (const cairo_status_t status = cairo_surface_status(source); status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(source);
@@ -595,17 +624,7 @@ void PageCanvas::on_image(const Record &record) {
   cairo_surface_flush(source);
   std::uint8_t *data = cairo_image_surface_get_data(source);
   const int stride = cairo_image_surface_get_stride(source);
-  const std::uint8_t *colours = palette ? r.data() + 56 : nullptr;
-  const ImageRows image{record, data_at, row_bytes, bpp, colours};
-  if (step == 1) {
-    for (int y = 0; y < sh; ++y) {
-      auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      const std::uint8_t *row = image.row(sy + y);
-      for (int x = 0; x < sw; ++x) out[x] = image.pixel(row, sx + x);
-    }
-  } else {
-    AverageBlocks(image, sx, sy, step, sw, sh, data, stride);
-  }
+  fill(0, sh, data, stride);
   cairo_surface_mark_dirty(source);
   if (frame_.colour != nullptr && !*frame_.colour && (bpp == 24 || colours != nullptr))
     for (int y = 0; y < sh && !*frame_.colour; ++y) {
@@ -623,10 +642,7 @@ void PageCanvas::on_image(const Record &record) {
   cairo_matrix_translate(&to_source, static_cast<double>(-left), static_cast<double>(-top));
   cairo_pattern_set_matrix(pattern, &to_source);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  // Reduced, each canvas pixel the average of the source under it;
-  // enlarged, each source pixel a block, as the printer repeats it.
-  const bool reduced = shown_w / sw * frame_.scale_x < 1 || shown_h / sh * frame_.scale_y < 1;
-  cairo_pattern_set_filter(pattern, reduced ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(pattern, filter);
   cairo_new_path(cr_);
   AddRectangle(cr_, static_cast<double>(left), static_cast<double>(top), static_cast<double>(left) + shown_w,
                static_cast<double>(top) + shown_h);

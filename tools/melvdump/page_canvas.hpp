@@ -33,6 +33,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -188,6 +189,24 @@ class PageCanvas {
                   const SurfaceRect &within);
   // Moves the page from the grey plane onto the surface, if it is on it.
   void to_surface();
+  // An image copied onto the page, shown over [left, left + shown_w) x
+  // [top, top + shown_h) page pixels from a source of sw x sh pixels, each
+  // row of it made by `fill` (first row, rows, RGB24 data, stride).
+  struct ShownImage {
+    double left, top, shown_w, shown_h;
+    int sw, sh;
+    cairo_filter_t filter;
+  };
+  using ImageFill = std::function<void(int first, int rows, std::uint8_t *data, int stride)>;
+  // Paints a grey image whose source pixels fall one to one on the
+  // surface's, under a clip of one rectangle at most, onto the grey plane a band of
+  // rows at a time (the page stays on the plane, and no surface of the
+  // page's or of the image's size is filled); false, painting nothing, when
+  // it cannot be painted so.
+  bool image_on_plane(const ShownImage &image, const ImageFill &fill);
+  // The source row cairo samples for each surface row [r0, r1) the image
+  // reaches, as it paints the image on the page's surface.
+  std::vector<std::int64_t> rows_sampled(const ShownImage &image, std::int64_t r0, std::int64_t r1) const;
   // Keeps a glyph's mask (the cache owns it) for later references.
   void keep(const GlyphKey &key, cairo_surface_t *mask, std::uint64_t bytes);
   void note(const std::string &kind) { ++undrawn_.kinds[kind]; }

@@ -187,6 +187,18 @@ std::string DenseDashes() {
   return p + "S";
 }
 
+// A line along a strip's rows, level but for a short slant every 100
+// points, of short dashes: some 4,000 points of dashes within a strip, the
+// last slanted one before the end.
+std::string LevelDashes() {
+  std::string p = "0.1 0.1 0.1 RG 0.8 w [0.1 0.15] 0 d 40 " + Number(UserY(80.4)) + "m ";
+  for (int k = 0; k < 4; ++k) {
+    const double x = 40 + 103 * k;
+    p += Number(x + 100) + Number(UserY(80.4 + 2.3 * k)) + "l " + Number(x + 103) + Number(UserY(82.7 + 2.3 * k)) + "l ";
+  }
+  return p + "555 " + Number(UserY(89.6)) + "l S";
+}
+
 // Sharp miter joins as one path of twelve subpaths, each's tip some rows
 // further down, so that the miters' tips reach across strips' edges above
 // the joins' own points.
@@ -242,6 +254,8 @@ TEST(PageList, StripsPrintWhatTheWholePagePrints) {
       {"the same curves overprinted", "/Op gs " + DashedCurves(), "/ExtGState << /Op << /OP true >> >>", {},
        PageColours::coloured},
       {"a wave of short dashes, thousands of points in a strip", DenseDashes(), "", {}, PageColours::coloured},
+      {"level dashes of thousands of points in a strip, a few slanted: stroke adjustment moves none",
+       LevelDashes()},
       {"sharp miter joins reaching strips their points do not, dashed and not",
        "0 G 3 w 0 j 10 M " + Spikes() + "S [20 3] 0 d 0 0.5 0 RG 1 0 0 1 3 -120 cm " + Spikes() + "S", "", {},
        PageColours::coloured},

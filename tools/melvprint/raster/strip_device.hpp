@@ -194,9 +194,11 @@ class StripDevice : public SplashOutputDev {
   // where only the path itself will do (stroke() then draws it).
   bool stroke_line(GfxState *state, double x0, double y0, double x1, double y1);
   // Strokes `dashes`, straight open subpaths in user space, as stroke()
-  // would the state's path of them undashed; false, nothing drawn, where
-  // only the state's path will do (an overprinted stroke, or one of more
-  // points than a stroke's outline is made of at once).
+  // would the state's path of them undashed, many of them in an opaque
+  // colour a batch of whole dashes at a time (strip_stroke.cpp); false,
+  // nothing drawn, where only the state's path will do (an overprinted
+  // stroke, or one of more points than a stroke's outline is made of at
+  // once that cannot be batched).
   bool stroke_dashes(GfxState *state, SplashPath &dashes);
   // Boxes in a solid colour on the strip laid a row at a time (strip_solid.cpp).
   void fill(GfxState *state) override;

@@ -33,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -156,10 +157,12 @@ bool Polyline::close() {
 }
 
 // Whether segment (i, i + 1) is neither upright nor level on the device.
-bool Slanted(const Polyline &line, int i, const double *matrix) {
-  const double dx = line.x(i + 1) - line.x(i), dy = line.y(i + 1) - line.y(i);
+bool Slanted(double dx, double dy, const double *matrix) {
   const double deviceX = matrix[0] * dx + matrix[2] * dy, deviceY = matrix[1] * dx + matrix[3] * dy;
   return std::fabs(deviceX) > 1e-6 && std::fabs(deviceY) > 1e-6;
+}
+bool Slanted(const Polyline &line, int i, const double *matrix) {
+  return Slanted(line.x(i + 1) - line.x(i), line.y(i + 1) - line.y(i), matrix);
 }
 
 // Whether a subpath's ends can take their caps apart from its pieces (the
@@ -295,6 +298,49 @@ class Pieces {
   std::array<double, 4> box_ = {INFINITY, INFINITY, -INFINITY, -INFINITY};
 };
 
+// Where whole dashes, straight open subpaths of `dashes`, may be stroked a
+// batch at a time: the point each batch ends before, each batch of some
+// kPiecePoints or more with a segment slanted on the device, so that
+// stroke adjustment moves no point of any batch, as it moves none of the
+// whole path's. Nothing where a dash alone is longer than a batch or no
+// segment is slanted.
+std::optional<std::vector<int>> DashBatches(SplashPath &dashes, const double *matrix) {
+  const int n = dashes.getLength();
+  // Each dash's first point, and whether it has a slanted segment.
+  std::vector<std::pair<int, bool>> dash;
+  for (int i = 0; i < n; ++i) {
+    double x = 0, y = 0, x0 = 0, y0 = 0;
+    unsigned char flag = 0;
+    dashes.getPoint(i, &x, &y, &flag);
+    if ((flag & splashPathFirst) != 0) {
+      if (!dash.empty() && i - dash.back().first > kPiecePoints) return std::nullopt;
+      dash.emplace_back(i, false);
+    } else if (!dash.empty()) {
+      dashes.getPoint(i - 1, &x0, &y0, &flag);
+      dash.back().second = dash.back().second || Slanted(x - x0, y - y0, matrix);
+    }
+  }
+  if (dash.empty() || n - dash.back().first > kPiecePoints) return std::nullopt;
+  auto lastSlanted = dash.size();
+  for (size_t d = 0; d < dash.size(); ++d)
+    if (dash[d].second) lastSlanted = d;
+  if (lastSlanted == dash.size()) return std::nullopt;
+  std::vector<int> ends;
+  int first = 0;
+  bool slanted = false;
+  for (size_t d = 0; d + 1 < dash.size(); ++d) {
+    slanted = slanted || dash[d].second;
+    const int end = dash[d + 1].first;
+    if (end - first >= kPiecePoints && slanted && d < lastSlanted) {
+      ends.push_back(end);
+      first = end;
+      slanted = false;
+    }
+  }
+  ends.push_back(n);
+  return ends;
+}
+
 }  // namespace
 
 bool StripDevice::stroke_dashes(GfxState *state, SplashPath &dashes) {
@@ -302,10 +348,37 @@ bool StripDevice::stroke_dashes(GfxState *state, SplashPath &dashes) {
   if (needs_ > kind_) return true;
   if (state->getStrokeColorSpace()->isNonMarking()) return true;
   Splash *renderer = getSplash();
-  if (renderer == nullptr || state->getStrokeOverprint() || dashes.getLength() > kLongPath) return false;
-  // The mask the device sets for a stroke not overprinted.
+  if (renderer == nullptr || state->getStrokeOverprint()) return false;
+  if (dashes.getLength() <= kLongPath) {
+    // The mask the device sets for a stroke not overprinted.
+    renderer->setOverprintMask(0xffffffff, false);
+    renderer->stroke(&dashes);
+    return true;
+  }
+  // Many dashes: their outline made a batch at a time, where a pixel laid
+  // by two batches is laid once in one opaque colour.
+  if (!plain_paint(state, true) || renderer->getStrokeAlpha() != 1) return false;
+  const std::optional<std::vector<int>> ends = DashBatches(dashes, renderer->getMatrix());
+  if (!ends) return false;
   renderer->setOverprintMask(0xffffffff, false);
-  renderer->stroke(&dashes);
+  int first = 0;
+  for (const int end : *ends) {
+    // The page's time is looked at between batches, as between pieces.
+    if (PageStopped()) break;
+    SplashPath batch;
+    batch.reserve(end - first);
+    for (int i = first; i < end; ++i) {
+      double x = 0, y = 0;
+      unsigned char flag = 0;
+      dashes.getPoint(i, &x, &y, &flag);
+      if ((flag & splashPathFirst) != 0)
+        batch.moveTo(x, y);
+      else
+        batch.lineTo(x, y);
+    }
+    renderer->stroke(&batch);
+    first = end;
+  }
   return true;
 }
 

@@ -40,6 +40,24 @@ struct Surface {
   Surface &operator=(const Surface &) = delete;
 };
 
+// Fills `cr`'s path with `surface` seen through `to_source`, padded past
+// its edges and filtered as the canvas paints an image; the context's
+// status, the context destroyed.
+cairo_status_t FillWithImage(cairo_t *cr, cairo_surface_t *surface, const cairo_matrix_t &to_source,
+                             cairo_filter_t filter) {
+  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(surface);
+  cairo_pattern_set_matrix(pattern, &to_source);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, filter);
+  cairo_set_source(cr, pattern);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  CairoDraw([&] { cairo_fill(cr); });
+  cairo_pattern_destroy(pattern);
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  return status;
+}
+
 }  // namespace
 
 std::vector<std::int64_t> PageCanvas::rows_sampled(const ShownImage &image, std::int64_t r0, std::int64_t r1) const {
@@ -75,20 +93,10 @@ std::vector<std::int64_t> PageCanvas::rows_sampled(const ShownImage &image, std:
   cairo_rectangle(cr, 0, static_cast<double>(from), 1, static_cast<double>(to - from));
   cairo_scale(cr, frame_.scale_x, frame_.scale_y);
   cairo_translate(cr, -frame_.origin_x, -frame_.origin_y);
-  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(source.surface);
   cairo_matrix_t to_source;
   cairo_matrix_init_scale(&to_source, image.sw / image.shown_w, image.sh / image.shown_h);
   cairo_matrix_translate(&to_source, -image.left, -image.top);
-  cairo_pattern_set_matrix(pattern, &to_source);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, image.filter);
-  cairo_set_source(cr, pattern);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  CairoDraw([&] { cairo_fill(cr); });
-  cairo_pattern_destroy(pattern);
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  ThrowIfNoMemory(status);
+  ThrowIfNoMemory(FillWithImage(cr, source.surface, to_source, image.filter));
   cairo_surface_flush(probe.surface);
   const std::uint8_t *column = cairo_image_surface_get_data(probe.surface);
   const int stride = cairo_image_surface_get_stride(probe.surface);
@@ -164,22 +172,13 @@ bool PageCanvas::image_on_plane(const ShownImage &image, const ImageFill &fill) 
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       CairoDraw([&] { cairo_clip(cr); });
     }
-    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(shown);
     cairo_matrix_t to_source;
     const double across = image.sw / image.shown_w;
     cairo_matrix_init(&to_source, across, 0, 0, frame_.scale_y, across * -image.left,
                       -frame_.scale_y * frame_.origin_y - static_cast<double>(top));
-    cairo_pattern_set_matrix(pattern, &to_source);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, image.filter);
     cairo_rectangle(cr, image.left, image.top, image.shown_w, image.shown_h);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_source(cr, pattern);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    CairoDraw([&] { cairo_fill(cr); });
-    cairo_pattern_destroy(pattern);
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    const cairo_status_t status = FillWithImage(cr, shown, to_source, image.filter);
     cairo_surface_finish(page);
     cairo_surface_destroy(page);
     cairo_surface_destroy(shown);
